@@ -18,7 +18,8 @@ namespace {
 
 // TIFF tag values, spelled out here so that the tests need no library header.
 enum { MINISWHITE = 0, MINISBLACK = 1, RGB = 2, PALETTE = 3, SEPARATED = 5, YCBCR = 6, CIELAB = 8 };
-enum { NONE = 1, GROUP4 = 4, LZW = 5, JPEG = 7, DEFLATE = 8, THUNDERSCAN = 32809 };
+enum { NONE = 1, GROUP4 = 4, LZW = 5, JPEG = 7, DEFLATE = 8, THUNDERSCAN = 32809, PIXARLOG = 32909 };
+enum { LERC = 34887, LZMA = 34925, ZSTD = 50000, WEBP = 50001 };
 
 int sample(int x, int y, int c, int bits) { return (x * 5 + y * 11 + c * 70) % (1 << bits); }
 
@@ -240,14 +241,22 @@ TEST(TiffDecoderFailure, PixelsARowLeavesUnwrittenDoNotDependOnTheHeap) {
 }
 
 TEST(TiffDecoderPixels, RgbStripsInEveryCompressionAndRgbaWithoutAlpha) {
-  for (int compression : {NONE, LZW, DEFLATE}) {
-    TiffSpec s = spec(23, 9, 3, 8, RGB, compression);
+  // Every lossless codec of the libtiff the programs are built with: one left out of the build
+  // makes its file fail here.
+  const struct {
+    int compression;
+    const char* name;
+  } codecs[] = {{NONE, "none"}, {LZW, "LZW"},   {DEFLATE, "Deflate"},    {LZMA, "LZMA"},
+                {ZSTD, "ZSTD"}, {LERC, "LERC"}, {WEBP, "WebP lossless"}, {PIXARLOG, "PixarLog"}};
+  for (const auto& codec : codecs) {
+    TiffSpec s = spec(23, 9, 3, 8, RGB, codec.compression);
     s.rowsPerStrip = 2;
     Bytes file = writeTiff(s);
     DecodedImage image = decode(file);
-    ASSERT_TRUE(image.ok) << compression;
-    EXPECT_EQ(image.pixels, s.rows);
-    EXPECT_EQ(image.pixels, referenceTiff(file));
+    EXPECT_TRUE(image.ok) << codec.name << " compression: is its codec missing from libtiff?";
+    if (!image.ok) continue;
+    EXPECT_EQ(image.pixels, s.rows) << codec.name;
+    EXPECT_EQ(image.pixels, referenceTiff(file)) << codec.name;
   }
   TiffSpec rgba = spec(23, 9, 4, 8, RGB);
   rgba.extraSamples = 1;
