@@ -90,7 +90,7 @@ build_bzip2() {
   compile_static "$s" libbz2.a blocksort huffman crctable randtable compress decompress bzlib
   install -m 644 "$s/bzlib.h" "$deps/include/"
 }
-build_xz() { # liblzma only
+build_xz() { # liblzma (its CMake project builds the xz programs too)
   local s; s=$(source_tree xz-utils)
   cross_cmake "$s" "$s/_build"
 }
@@ -99,7 +99,7 @@ build_zstd() {
   cross_cmake "$s/build/cmake" "$s/_build" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF \
     -DZSTD_BUILD_TESTS=OFF
 }
-build_webp() { # libwebp and libsharpyuv, which its encoder needs
+build_webp() { # the library only (its encoder's sharpyuv code is part of it)
   local s; s=$(source_tree libwebp)
   cross_cmake "$s" "$s/_build" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
     -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
