@@ -342,7 +342,7 @@ int RKTIFFDecoder::decode(RKBuffer* target) {
   for (size_t c = 0; m_planar && c < keep; ++c) {
     for (int r = 0; r < m_height; ++r) {
       u8* row = out + stride * r;
-      const bool got = TIFFReadScanline(m_tiff, work.get(), static_cast<uint32_t>(r), static_cast<uint16_t>(c)) >= 0;
+      const bool got = readRow(work.get(), line, static_cast<uint32_t>(r), static_cast<uint16_t>(c));
       if (got) ++rowsRead;
       if (keep == 1) {
         if (got)
@@ -361,12 +361,13 @@ int RKTIFFDecoder::decode(RKBuffer* target) {
     if (m_planar) {
       // Planes were read whole above; only the conversion is left.
     } else if (samples == keep && line == stride) {
+      // Straight into the target, which starts zero-filled: bytes a row leaves unwritten are 0.
       if (TIFFReadScanline(m_tiff, row, y, 0) < 0)
         std::memset(row, 0, stride);
       else
         ++rowsRead;
     } else {
-      const bool got = TIFFReadScanline(m_tiff, work.get(), y, 0) >= 0;
+      const bool got = readRow(work.get(), line, y, 0);
       if (got) ++rowsRead;
       if (samples == 1) {
         if (got)
@@ -390,6 +391,13 @@ int RKTIFFDecoder::decode(RKBuffer* target) {
   close();
   if (!cmyk) notifyFinished();
   return 1;
+}
+
+bool RKTIFFDecoder::readRow(u8* work, size_t line, uint32_t row, uint16_t sample) {
+  // A codec may report a row read and leave some of its bytes unwritten (ThunderScan does, for a
+  // run that ends the row): those bytes are 0, never what the buffer held before.
+  std::memset(work, 0, line);
+  return TIFFReadScanline(m_tiff, work, row, sample) >= 0;
 }
 
 bool RKTIFFDecoder::stripsHoldARow(uint64_t lineSize) {

@@ -62,6 +62,9 @@ class RKTIFFDecoder : public RKImageDecoder {
   // Whether any strip of the planes read has, inside the file, the bytes of a row of lineSize
   // bytes (uncompressed) or any byte (compressed): libtiff reads no row of a file without one.
   bool stripsHoldARow(uint64_t lineSize);
+  // Reads one scanline of sample into work (line bytes, cleared first); false when libtiff
+  // cannot read it.
+  bool readRow(u8* work, size_t line, uint32_t row, uint16_t sample);
 
   int m_components;
   int m_xDensity;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then times the launcher's unpacking of an installer-sized package against bzip2 -dc,
-# and the JPEG 2000 decoder against the Debian command-line decoders (default and small precincts).
+# the JPEG 2000 decoder against the Debian command-line decoders (default and small precincts),
+# the raster decoders against Debian's, and the Windows build's decoders under Wine against the
+# Linux build's.
 # Usage: scripts/bench.sh [runs]
 # The launcher creates and deletes about 120 files per run; on ext4 without a journal creating a
 # file costs more for every file deleted in the last half minute, so runs in a row (and other
@@ -18,4 +20,7 @@ status=0
 "$top/bench/j2kbench" "$top/build" 3 || status=1
 # The raster decoders against djpeg and the netpbm converters (reports ratios, sets no status).
 "$top/scripts/decodebench.sh" || status=1
+# The Windows build's JPEG and PNG decoding under Wine against the Linux build's (ratios), and the
+# files whose pixels differ between the two builds.
+"$top/scripts/windecodebench.sh" || status=1
 exit $status

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the system for 64-bit Windows into build-windows/: installs what is missing from Debian,
-# cross-builds the dependencies (zlib, bzip2, libpng, libjpeg with its 6b interface, libtiff) as
-# static libraries from Debian's own source packages into build-windows/deps/ (a second run skips
-# them), then configures and builds stowpack.exe, setup.exe, the installer VantrySetup.exe and the
-# Windows test programs with cmake/x86_64-w64-mingw32.cmake. The two build-time tools (the logo
+# cross-builds the dependencies (zlib, bzip2, libpng, libjpeg with its 6b interface and SIMD code,
+# libtiff with the codecs of Debian's libtiff6 but JBIG, and the codecs' libraries: liblzma,
+# libzstd, libwebp, Lerc, libdeflate) as static libraries from Debian's own source packages into
+# build-windows/deps/ (a second run skips those already built by the same recipe), then
+# configures and builds stowpack.exe, setup.exe, the installer VantrySetup.exe and the Windows
+# test programs with cmake/x86_64-w64-mingw32.cmake. The two build-time tools (the logo
 # generator and the package writer) are built for this machine in build-windows/host/.
 # Usage: scripts/build-windows.sh [extra cmake arguments for the Windows build...]
 set -euo pipefail
@@ -88,21 +90,58 @@ build_bzip2() {
   compile_static "$s" libbz2.a blocksort huffman crctable randtable compress decompress bzlib
   install -m 644 "$s/bzlib.h" "$deps/include/"
 }
+build_xz() { # liblzma (its CMake project builds the xz programs too)
+  local s; s=$(source_tree xz-utils)
+  cross_cmake "$s" "$s/_build"
+}
+build_zstd() {
+  local s; s=$(source_tree libzstd)
+  cross_cmake "$s/build/cmake" "$s/_build" -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF \
+    -DZSTD_BUILD_TESTS=OFF
+}
+build_webp() { # the library only (its encoder's sharpyuv code is part of it)
+  local s; s=$(source_tree libwebp)
+  cross_cmake "$s" "$s/_build" -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+    -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+    -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+}
+build_lerc() {
+  local s; s=$(source_tree lerc)
+  cross_cmake "$s" "$s/_build"
+}
+build_libdeflate() { # its own Makefile, which names the static library libdeflatestatic.lib for Windows
+  local s; s=$(source_tree libdeflate)
+  make -C "$s" -j "$jobs" CC="$cc" AR="$ar" libdeflatestatic.lib >/dev/null
+  install -m 644 "$s/libdeflatestatic.lib" "$deps/lib/libdeflate.a"
+  install -m 644 "$s/libdeflate.h" "$deps/include/"
+}
 build_libpng() {
   local s; s=$(source_tree libpng1.6)
   cross_cmake "$s" "$s/_build" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON
+    -DPNG_HARDWARE_OPTIMIZATIONS=ON -DSKIP_INSTALL_EXECUTABLES=ON -DSKIP_INSTALL_PROGRAMS=ON
+  # The SSE2 row filters are compiled in.
+  grep -q 'PNG_INTEL_SSE_OPT=1' "$s/_build/CMakeFiles/png_static.dir/flags.make" ||
+    { echo "libpng was configured without its SSE code" >&2; return 1; }
 }
-build_libjpeg() {
+build_libjpeg() { # the SIMD code is assembled by nasm; the build fails without it
   local s; s=$(source_tree libjpeg-turbo)
-  cross_cmake "$s" "$s/_build" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
-    -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
+  cross_cmake "$s" "$s/_build" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF
 }
+# Every codec of Debian's libtiff6 but JBIG, whose library (jbigkit) is under the GPL, which would
+# bind our statically linked programs. Lerc's header declares its functions as DLL imports unless
+# LERC_STATIC is defined.
+tiff_codecs="LZMA ZSTD WEBP LERC ZIP LIBDEFLATE PIXARLOG JPEG OJPEG"
 build_libtiff() {
-  local s; s=$(source_tree tiff)
+  local s c; s=$(source_tree tiff)
   cross_cmake "$s" "$s/_build" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
-    -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=OFF -Dlzma=OFF -Dzstd=OFF -Dwebp=OFF -Dlerc=OFF \
-    -Dlibdeflate=OFF -Dpixarlog=OFF -Djpeg12=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON
+    -Dtiff-deprecated=OFF -Dcxx=OFF -Djbig=OFF -Dlzma=ON -Dzstd=ON -Dwebp=ON -Dlerc=ON -Dlibdeflate=ON \
+    -Dpixarlog=ON -Djpeg12=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=ON -DCMAKE_C_FLAGS=-DLERC_STATIC
+  # libtiff leaves out, silently, a codec whose library it did not find.
+  for c in $tiff_codecs; do
+    grep -qs "^#define ${c}_SUPPORT" "$s/_build/libtiff/tif_config.h" "$s/_build/libtiff/tiffconf.h" ||
+      { echo "libtiff was configured without its $c codec" >&2; return 1; }
+  done
 }
 
 build_googletest() { # from Debian's libgtest-dev and libgmock-dev sources
@@ -110,13 +149,21 @@ build_googletest() { # from Debian's libgtest-dev and libgmock-dev sources
   cross_cmake /usr/src/googletest "$deps/src/googletest" -Dgtest_disable_pthreads=OFF
 }
 
+# The recipe of each dependency, written into its .done file: a folder built by an older recipe
+# (an empty .done file counts as recipe 1) is built again. Raise a number when its build changes.
+declare -A recipe=([zlib]=1 [bzip2]=1 [xz]=1 [zstd]=1 [webp]=1 [lerc]=1 [libdeflate]=1 [libpng]=2 [libjpeg]=2
+                   [libtiff]=2 [googletest]=1)
 mkdir -p "$deps/lib" "$deps/include"
-for dep in zlib bzip2 libpng libjpeg libtiff googletest; do
-  [ -f "$deps/.$dep.done" ] && continue
+for dep in zlib bzip2 xz zstd webp lerc libdeflate libpng libjpeg libtiff googletest; do
+  done_file=$deps/.$dep.done
+  if [ -f "$done_file" ]; then
+    built=$(cat "$done_file")
+    [ "${built:-1}" != "${recipe[$dep]}" ] || continue
+  fi
   [ ${#apt_opts[@]} -gt 0 ] || [ $dep = googletest ] || fetch_sources
   echo "== building $dep for Windows"
   "build_$dep"
-  touch "$deps/.$dep.done"
+  echo "${recipe[$dep]}" >"$done_file"
 done
 
 # --- Build-time tools for this machine -----------------------------------------------------------

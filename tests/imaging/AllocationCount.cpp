@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 // The replaced operators below pair malloc with free; GCC cannot see that through inlining.
@@ -15,6 +16,7 @@ std::atomic<bool> armed(false);
 std::atomic<std::size_t> limitBytes(SIZE_MAX);
 std::atomic<std::size_t> asked(0);
 std::atomic<std::size_t> largestAsked(0);
+std::atomic<int> fillByte(-1);
 
 // Counts the request while armed; false when it must fail.
 bool allow(std::size_t n) {
@@ -26,7 +28,13 @@ bool allow(std::size_t n) {
   return n <= limitBytes.load(std::memory_order_relaxed);
 }
 
-void* allocate(std::size_t n) { return allow(n) ? std::malloc(n ? n : 1) : nullptr; }
+void* allocate(std::size_t n) {
+  if (!allow(n)) return nullptr;
+  void* p = std::malloc(n ? n : 1);
+  const int fill = fillByte.load(std::memory_order_relaxed);
+  if (p && fill >= 0 && armed.load(std::memory_order_relaxed)) std::memset(p, fill, n);
+  return p;
+}
 
 void* allocateOrThrow(std::size_t n) {
   void* p = allocate(n);
@@ -36,16 +44,18 @@ void* allocateOrThrow(std::size_t n) {
 
 }  // namespace
 
-AllocationCount::AllocationCount(std::size_t limit) {
+AllocationCount::AllocationCount(std::size_t limit, int fill) {
   asked = 0;
   largestAsked = 0;
   limitBytes = limit;
+  fillByte = fill;
   armed = true;
 }
 
 AllocationCount::~AllocationCount() {
   armed = false;
   limitBytes = SIZE_MAX;
+  fillByte = -1;
 }
 
 std::size_t AllocationCount::count() const { return asked; }

@@ -10,8 +10,9 @@
 class AllocationCount {
  public:
   // Counts every allocation from now on. A request above limit bytes fails, as on a machine
-  // without that much memory: a throwing new throws, a non-throwing one answers null.
-  explicit AllocationCount(std::size_t limit = SIZE_MAX);
+  // without that much memory: a throwing new throws, a non-throwing one answers null. A fill of
+  // 0 to 255 fills every block handed out with that byte, as a heap that held other data would.
+  explicit AllocationCount(std::size_t limit = SIZE_MAX, int fill = -1);
   ~AllocationCount();
   AllocationCount(const AllocationCount&) = delete;
   AllocationCount& operator=(const AllocationCount&) = delete;

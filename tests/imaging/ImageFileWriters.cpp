@@ -198,6 +198,7 @@ Bytes writeTiff(const TiffSpec& s) {
     TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
     if (s.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
+  if (s.compression == COMPRESSION_WEBP) TIFFSetField(t, TIFFTAG_WEBP_LOSSLESS, 1);
   if (s.extraSamples > 0) {
     std::vector<uint16_t> kinds(s.extraSamples, EXTRASAMPLE_UNASSALPHA);
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, s.extraSamples, kinds.data());

@@ -51,6 +51,7 @@ struct TiffSpec {
   float xResolution = 0, yResolution = 0;
   int orientation = 0, sampleFormat = 0, inkSet = 0;  // written when not 0
 };
+// WebP-compressed files are written lossless.
 Bytes writeTiff(const TiffSpec& spec);
 // libtiff's own RGBA decode, top row first, as red, green, blue bytes; empty on failure.
 Bytes referenceTiff(const Bytes& file);

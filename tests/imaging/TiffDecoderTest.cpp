@@ -18,7 +18,8 @@ namespace {
 
 // TIFF tag values, spelled out here so that the tests need no library header.
 enum { MINISWHITE = 0, MINISBLACK = 1, RGB = 2, PALETTE = 3, SEPARATED = 5, YCBCR = 6, CIELAB = 8 };
-enum { NONE = 1, GROUP4 = 4, LZW = 5, JPEG = 7, DEFLATE = 8 };
+enum { NONE = 1, GROUP4 = 4, LZW = 5, JPEG = 7, DEFLATE = 8, THUNDERSCAN = 32809, PIXARLOG = 32909 };
+enum { LERC = 34887, LZMA = 34925, ZSTD = 50000, WEBP = 50001 };
 
 int sample(int x, int y, int c, int bits) { return (x * 5 + y * 11 + c * 70) % (1 << bits); }
 
@@ -46,11 +47,12 @@ void put32(Bytes& b, uint32_t v) {
   put16(b, v >> 16);
 }
 
-// A little-endian file of one uncompressed strip of 8-bit samples that holds stripBytes bytes,
-// whatever its rows need.
-Bytes shortStripTiff(uint32_t width, uint32_t height, uint16_t samples, uint32_t stripBytes) {
+// A little-endian file of one strip of the given bytes, whatever its rows need.
+Bytes oneStripTiff(uint32_t width, uint32_t height, uint16_t samples, uint16_t bits, uint16_t compression,
+                   uint16_t photometric, const Bytes& strip) {
   const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4}, {277, 3}, {278, 4}, {279, 4}};
-  const uint32_t values[] = {width, height, 8, NONE, MINISWHITE, 0, samples, height, stripBytes};
+  const uint32_t values[] = {
+      width, height, bits, compression, photometric, 0, samples, height, static_cast<uint32_t>(strip.size())};
   const uint16_t count = sizeof values / sizeof values[0];
   Bytes b = {'I', 'I', 42, 0};
   put32(b, 8);
@@ -69,8 +71,15 @@ Bytes shortStripTiff(uint32_t width, uint32_t height, uint16_t samples, uint32_t
     }
   }
   put32(b, 0);
-  for (uint32_t i = 0; i < stripBytes; ++i) b.push_back(static_cast<unsigned char>(i));
+  b.insert(b.end(), strip.begin(), strip.end());
   return b;
+}
+
+// A file of one uncompressed strip of 8-bit samples that holds stripBytes bytes.
+Bytes shortStripTiff(uint32_t width, uint32_t height, uint16_t samples, uint32_t stripBytes) {
+  Bytes strip(stripBytes);
+  for (uint32_t i = 0; i < stripBytes; ++i) strip[i] = static_cast<unsigned char>(i);
+  return oneStripTiff(width, height, samples, 8, NONE, MINISWHITE, strip);
 }
 
 }  // namespace
@@ -207,15 +216,47 @@ TEST(TiffDecoderFailure, RowsThatCannotBeReadCostTheirPixelsNotTheScanline) {
   EXPECT_EQ(Bytes(image.pixels.begin() + 900, image.pixels.end()), Bytes(900 * 39, 255));
 }
 
+TEST(TiffDecoderFailure, PixelsARowLeavesUnwrittenDoNotDependOnTheHeap) {
+  // 4-bit ThunderScan rows of one raw pixel and a run to the end of the row: libtiff counts the
+  // run's pixels but writes none of them, and reports the row read.
+  const int width = 20, height = 3;
+  Bytes strip;
+  for (int y = 0; y < height; ++y) {
+    strip.push_back(static_cast<unsigned char>(0xC0 | (9 + y)));  // raw pixel
+    strip.push_back(static_cast<unsigned char>(width - 1));       // run
+  }
+  const Bytes file = oneStripTiff(width, height, 1, 4, THUNDERSCAN, MINISBLACK, strip);
+  DecodedImage pictures[2];
+  for (int fill : {0x00, 0xFF}) {
+    AllocationCount heap(SIZE_MAX, fill);
+    pictures[fill & 1] = decode(file);
+  }
+  ASSERT_TRUE(pictures[0].ok);
+  ASSERT_TRUE(pictures[1].ok);
+  EXPECT_EQ(pictures[0].pixels, pictures[1].pixels);
+  for (int y = 0; y < height; ++y) {
+    const int v = (9 + y) * 17;
+    EXPECT_EQ(pictures[1].at(0, y, 3), (std::vector<int>{v, v, v})) << y;
+  }
+}
+
 TEST(TiffDecoderPixels, RgbStripsInEveryCompressionAndRgbaWithoutAlpha) {
-  for (int compression : {NONE, LZW, DEFLATE}) {
-    TiffSpec s = spec(23, 9, 3, 8, RGB, compression);
+  // Every lossless codec of the libtiff the programs are built with: one left out of the build
+  // makes its file fail here.
+  const struct {
+    int compression;
+    const char* name;
+  } codecs[] = {{NONE, "none"}, {LZW, "LZW"},   {DEFLATE, "Deflate"},    {LZMA, "LZMA"},
+                {ZSTD, "ZSTD"}, {LERC, "LERC"}, {WEBP, "WebP lossless"}, {PIXARLOG, "PixarLog"}};
+  for (const auto& codec : codecs) {
+    TiffSpec s = spec(23, 9, 3, 8, RGB, codec.compression);
     s.rowsPerStrip = 2;
     Bytes file = writeTiff(s);
     DecodedImage image = decode(file);
-    ASSERT_TRUE(image.ok) << compression;
-    EXPECT_EQ(image.pixels, s.rows);
-    EXPECT_EQ(image.pixels, referenceTiff(file));
+    EXPECT_TRUE(image.ok) << codec.name << " compression: is its codec missing from libtiff?";
+    if (!image.ok) continue;
+    EXPECT_EQ(image.pixels, s.rows) << codec.name;
+    EXPECT_EQ(image.pixels, referenceTiff(file)) << codec.name;
   }
   TiffSpec rgba = spec(23, 9, 4, 8, RGB);
   rgba.extraSamples = 1;
