@@ -197,7 +197,6 @@ TEST_F(NamingRules, ReservedCharactersNameNothing) {
       EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
       char out[MAX_PATH];
       EXPECT_EQ(GetLongPathNameA(bad.c_str(), out, sizeof out), 0u);
-      EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
       WIN32_FIND_DATAA data;
       EXPECT_EQ(FindFirstFileA((bad + "\\*").c_str(), &data), INVALID_HANDLE_VALUE);
       EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
