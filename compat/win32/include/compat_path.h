@@ -11,8 +11,9 @@ extern "C" {
 
 // Writes the host path that the stand-in's file calls use for the Windows path `windowsPath`
 // (ANSI bytes; C:\... in the prefix, Z:\... the host root, relative to the current folder
-// otherwise) into `hostPath`. Returns its length, or 0 when the path names no mapped drive or
-// the result does not fit into `size` bytes with its terminator.
+// otherwise) into `hostPath`. Returns its length, or 0 when the path names no mapped drive,
+// breaks Windows' naming rules (too long, a reserved character), names a device, or the result
+// does not fit into `size` bytes with its terminator.
 size_t compat_host_path(const char* windowsPath, char* hostPath, size_t size);
 
 // The reverse: the Windows name (ANSI bytes) of an absolute host path. Returns its length, or 0

@@ -20,17 +20,34 @@
 
 namespace {
 
-bool translate(const char* path, std::string& host, rkwin::HostEntry* entry = nullptr) {
+// errno of a path the translation refused, as the C runtime maps the system's error.
+int errnoFromError(DWORD error) {
+  switch (error) {
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+      return EINVAL;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return ENOENT;
+  }
+}
+
+bool translate(const char* path, std::string& host, rkwin::HostEntry* entry = nullptr,
+               rkwin::PathFor use = rkwin::PathFor::Use) {
   if (!path) {
     errno = EINVAL;
     return false;
   }
-  if (!rkwin::toHostPath(path, host, nullptr, entry)) {
-    errno = ENOENT;
+  DWORD error = ERROR_PATH_NOT_FOUND;
+  if (!rkwin::toHostPath(path, host, &error, entry, use)) {
+    errno = errnoFromError(error);
     return false;
   }
   return true;
 }
+
+bool isNullDevice(const rkwin::HostEntry& entry) { return entry.device == rkwin::Device::Null; }
 
 bool readOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
@@ -58,10 +75,11 @@ bool endsInSeparatorOfNonRoot(const char* path) {
 extern "C" FILE* _fsopen(const char* filename, const char* mode, int) {
   std::string host;
   rkwin::HostEntry entry;
-  if (!mode || !translate(filename, host, &entry)) {
-    if (!mode) errno = EINVAL;
+  if (!mode) {
+    errno = EINVAL;
     return nullptr;
   }
+  if (!translate(filename, host, &entry) && !isNullDevice(entry)) return nullptr;
   // Mode: r, w or a, then any of + b t and the Windows-only flags (dropped here).
   if (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a') {
     errno = EINVAL;
@@ -77,6 +95,7 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int) {
     }
   }
   char hostMode[4] = {mode[0], plus ? '+' : '\0', '\0', '\0'};
+  if (isNullDevice(entry)) return fopen(host.c_str(), hostMode);  // writes vanish, reads end at once
   struct stat st;
   bool present = rkwin::statEntry(entry, host, &st) == 0;
   if (present && (S_ISDIR(st.st_mode) || ((mode[0] != 'r' || plus) && readOnly(st)))) {
@@ -92,8 +111,12 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int) {
 extern "C" int _stat(const char* path, struct _stat* buffer) {
   std::string host;
   rkwin::HostEntry entry;
-  if (!buffer || !translate(path, host, &entry)) {
-    if (!buffer) errno = EINVAL;
+  if (!buffer) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (!translate(path, host, &entry)) {
+    errno = ENOENT;  // whatever the name's fault, as the runtime's _stat reports it
     return -1;
   }
   if (endsInSeparatorOfNonRoot(path)) {
@@ -139,7 +162,7 @@ extern "C" int _access(const char* path, int mode) {
   }
   std::string host;
   rkwin::HostEntry entry;
-  if (!translate(path, host, &entry)) return -1;
+  if (!translate(path, host, &entry)) return isNullDevice(entry) ? 0 : -1;
   struct stat st;
   if (rkwin::statEntry(entry, host, &st) != 0) return -1;
   if ((mode & 2) && !S_ISDIR(st.st_mode) && readOnly(st)) {
@@ -152,7 +175,7 @@ extern "C" int _access(const char* path, int mode) {
 extern "C" int _creat(const char* path, int pmode) {
   std::string host;
   rkwin::HostEntry entry;
-  if (!translate(path, host, &entry)) return -1;
+  if (!translate(path, host, &entry)) return isNullDevice(entry) ? open(host.c_str(), O_WRONLY | O_CLOEXEC) : -1;
   struct stat st;
   if (rkwin::statEntry(entry, host, &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st))) {
     errno = EACCES;
@@ -179,7 +202,9 @@ extern "C" int _chmod(const char* path, int pmode) {
 
 extern "C" int _mkdir(const char* path) {
   std::string host;
-  if (!translate(path, host)) return -1;
+  rkwin::HostEntry entry;
+  // The null device takes a folder as it takes writes: nothing is made, nothing fails.
+  if (!translate(path, host, &entry, rkwin::PathFor::NewFolder)) return isNullDevice(entry) ? 0 : -1;
   int made = mkdir(host.c_str(), 0777);
   if (made == 0) rkwin::FolderIndex::shared().noteChanged(host, true);
   return made;

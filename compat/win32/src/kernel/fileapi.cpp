@@ -175,6 +175,10 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
   }
   // Split in UTF-8, where no trail byte of a double-byte character can look like a backslash.
   std::string path = rkwin::ansiToUtf8(lpFileName, strlen(lpFileName));
+  if (rkwin::utf16Length(path) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return INVALID_HANDLE_VALUE;
+  }
   size_t cut = path.find_last_of("\\/");
   std::string folder, pattern;
   if (cut == std::string::npos) {
@@ -190,6 +194,12 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
     return INVALID_HANDLE_VALUE;
   }
   if (pattern == "*.*") pattern = "*";
+  // A plain name is the last element of a path, and loses its trailing dots and blanks.
+  if (pattern.find_first_of("*?") == std::string::npos) pattern = rkwin::withoutTrailingDotsAndBlanks(pattern);
+  if (pattern.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   std::string host;
   DWORD error = ERROR_PATH_NOT_FOUND;
   if (!rkwin::toHostPathUtf8(folder, host, &error)) {
@@ -302,6 +312,8 @@ bool longFormOfExisting(const std::string& path, std::string& result) {
     size_t j = i;
     while (j < path.size() && !isSeparator(path[j])) ++j;
     if (path.compare(i, j - i, ".") == 0 || path.compare(i, j - i, "..") == 0) return false;
+    // A last element of dots and blanks only names the folder before it.
+    if (j == path.size() && path.find_first_not_of(". ", i) == std::string::npos) return false;
     ++count;
     while (j < path.size() && isSeparator(path[j])) ++j;
     i = j;
@@ -340,6 +352,7 @@ bool longFormByWalk(const std::string& path, std::string& result) {
     size_t j = i;
     while (j < path.size() && !isSeparator(path[j])) ++j;
     std::string element = path.substr(i, j - i);
+    bool followed = j < path.size();  // an element before the last keeps its blanks
     while (j < path.size() && isSeparator(path[j])) ++j;
     i = j;
     if (element.empty()) continue;
@@ -353,7 +366,7 @@ bool longFormByWalk(const std::string& path, std::string& result) {
     std::string host;
     DWORD error = ERROR_PATH_NOT_FOUND;
     struct stat st;
-    if (!rkwin::toHostPathUtf8(walked, host, &error)) {
+    if (!rkwin::toHostPathUtf8(followed ? walked + "\\" : walked, host, &error)) {
       SetLastError(error);
       return false;
     }
@@ -361,7 +374,10 @@ bool longFormByWalk(const std::string& path, std::string& result) {
       SetLastError(i >= path.size() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
       return false;
     }
-    if (element != "." && element != "..") name = host.substr(host.find_last_of('/') + 1);
+    // ".", ".." and a last element of dots and blanks (the folder itself) stay as given.
+    bool dotsOnly =
+        element == "." || element == ".." || (!followed && element.find_first_not_of(". ") == std::string::npos);
+    if (!dotsOnly) name = host.substr(host.find_last_of('/') + 1);
     result += name;
   }
   if (trailing && !first) result += "\\";
@@ -385,6 +401,10 @@ DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cc
     return 0;
   }
   std::string path = rkwin::ansiToUtf8(lpszShortPath, strlen(lpszShortPath));
+  if (rkwin::utf16Length(path) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
   std::string result;
   if (!longFormOfExisting(path, result) && !longFormByWalk(path, result)) return 0;
   std::string ansi = rkwin::utf8ToAnsi(result.data(), result.size());
@@ -393,12 +413,33 @@ DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cc
   return (DWORD)ansi.size();
 }
 
+namespace {
+
+// A copy into the null device reads nothing and writes nowhere; its source must still be a file
+// that opens.
+DWORD checkCopySource(const std::string& from, const rkwin::HostEntry& fromEntry) {
+  struct stat st;
+  if (rkwin::statEntry(fromEntry, from, &st) != 0) return rkwin::errorFromErrno(errno, from);
+  if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return rkwin::errorFromErrno(errno, from);
+  close(in);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
   std::string from, to;
   DWORD error = ERROR_PATH_NOT_FOUND;
   rkwin::HostEntry fromEntry, toEntry;
-  if (!rkwin::toHostPath(lpExistingFileName, from, &error, &fromEntry) ||
-      !rkwin::toHostPath(lpNewFileName, to, &error, &toEntry)) {
+  if (!rkwin::toHostPath(lpExistingFileName, from, &error, &fromEntry)) {
+    SetLastError(error);
+    return FALSE;
+  }
+  if (!rkwin::toHostPath(lpNewFileName, to, &error, &toEntry)) {
+    if (toEntry.device == rkwin::Device::Null) error = checkCopySource(from, fromEntry);
+    if (error == ERROR_SUCCESS) return TRUE;
     SetLastError(error);
     return FALSE;
   }
@@ -415,9 +456,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
   std::string host;
   DWORD error = ERROR_PATH_NOT_FOUND;
   rkwin::HostEntry entry;
+  bool nullDevice = false;
   if (!rkwin::toHostPath(lpFileName, host, &error, &entry)) {
-    SetLastError(error);
-    return INVALID_HANDLE_VALUE;
+    nullDevice = entry.device == rkwin::Device::Null;
+    if (!nullDevice) {
+      SetLastError(error);
+      return INVALID_HANDLE_VALUE;
+    }
   }
   bool wantsRead = dwDesiredAccess & (GENERIC_READ | GENERIC_ALL);
   bool wantsWrite = dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL);
@@ -444,6 +489,16 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
+  }
+  if (nullDevice) {
+    // Whatever the disposition: writes vanish, reads end at once.
+    int fd = open(host.c_str(), (wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+      SetLastError(rkwin::errorFromErrno(errno, host));
+      return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return rkwin::addHandle(std::make_shared<FileObject>(fd, dwDesiredAccess));
   }
   struct stat st;
   bool existed = rkwin::statEntry(entry, host, &st) == 0;

@@ -14,6 +14,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
   DWORD error = ERROR_PATH_NOT_FOUND;
   rkwin::HostEntry entry;
   if (!lpFileName || !rkwin::toHostPath(lpFileName, host, &error, &entry)) {
+    if (entry.device == rkwin::Device::Null) return FILE_ATTRIBUTE_ARCHIVE;  // the null device, as a file
     SetLastError(lpFileName ? error : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }

@@ -13,9 +13,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -239,16 +241,56 @@ std::string driveCRoot() {
   return drive;
 }
 
-bool toHostPath(const char* windowsPath, std::string& hostPath, DWORD* error, HostEntry* entry) {
+bool toHostPath(const char* windowsPath, std::string& hostPath, DWORD* error, HostEntry* entry, PathFor use) {
   if (!windowsPath || !*windowsPath) {
     if (error) *error = ERROR_PATH_NOT_FOUND;
     if (entry) *entry = HostEntry();
     return false;
   }
-  return toHostPathUtf8(ansiToUtf8(windowsPath, strlen(windowsPath)), hostPath, error, entry);
+  return toHostPathUtf8(ansiToUtf8(windowsPath, strlen(windowsPath)), hostPath, error, entry, use);
 }
 
-bool toHostPathUtf8(std::string path, std::string& hostPath, DWORD* error, HostEntry* entry) {
+size_t utf16Length(const std::string& utf8) {
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) != 0x80) ++units;  // each character's first byte
+    if (c >= 0xF0) ++units;           // outside the Basic Multilingual Plane: a surrogate pair
+  }
+  return units;
+}
+
+std::string withoutTrailingDotsAndBlanks(std::string name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return name;
+}
+
+namespace {
+
+// < > " | ? * and the control characters, which no file name holds.
+bool hasReservedCharacter(const std::string& name) {
+  for (unsigned char c : name)
+    if (c < 0x20 || strchr("<>\"|?*", c)) return true;
+  return false;
+}
+
+// The device a last element names: NUL, CON, PRN, AUX, COM1-9 or LPT1-9 in any case, also
+// with blanks after it and with an extension ("nul.txt", "Con .log").
+Device deviceNamed(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  if (base == "NUL") return Device::Null;
+  if (base == "CON" || base == "PRN" || base == "AUX") return Device::Absent;
+  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+      base[3] <= '9')
+    return Device::Absent;
+  return Device::None;
+}
+
+}  // namespace
+
+bool toHostPathUtf8(std::string path, std::string& hostPath, DWORD* error, HostEntry* entry, PathFor use) {
   DWORD dummy;
   if (!error) error = &dummy;
   HostEntry unused;
@@ -258,11 +300,18 @@ bool toHostPathUtf8(std::string path, std::string& hostPath, DWORD* error, HostE
     *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
-  // The \\?\ and \\.\ forms of a drive path name the same file.
+  // The ANSI calls convert the path into a buffer of MAX_PATH characters, terminator included.
+  if (utf16Length(path) >= MAX_PATH) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
+  // The \\?\ and \\.\ forms of a drive path name the same file; \\?\ skips the normalisation.
+  bool verbatim = false;
   if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == '?' || path[2] == '.') &&
-      isSeparator(path[3]))
+      isSeparator(path[3])) {
+    verbatim = path[2] == '?';
     path.erase(0, 4);
-  else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+  } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
     *error = ERROR_BAD_NETPATH;  // network shares are not mapped
     return false;
   }
@@ -290,22 +339,72 @@ bool toHostPathUtf8(std::string path, std::string& hostPath, DWORD* error, HostE
     *error = ERROR_PATH_NOT_FOUND;
     return false;
   }
+  bool named = false;              // the path ends in a name of its own (no separator, ".", ".." after it)
+  size_t given = elements.size();  // elements from here on are the caller's, not the current folder's
   size_t i = start;
   while (i < path.size()) {
     while (i < path.size() && isSeparator(path[i])) ++i;
     size_t j = i;
     while (j < path.size() && !isSeparator(path[j])) ++j;
     std::string element = path.substr(i, j - i);
+    bool last = j == path.size();
     i = j;
+    named = false;
     if (element.empty() || element == ".") continue;
     if (element == "..") {
       if (!elements.empty()) elements.pop_back();
+      given = std::min(given, elements.size());
       continue;
     }
+    if (!verbatim && last) {
+      // The last element loses its trailing dots and blanks ("a. ." is "a", "..." the folder).
+      element = withoutTrailingDotsAndBlanks(element);
+      if (element.empty()) continue;
+    } else if (!verbatim && element.back() == '.' && element.find_first_not_of('.') != std::string::npos) {
+      element.pop_back();  // one dot leaves an element before the last; "..." stays a name
+    }
     elements.push_back(element);
+    named = last;
   }
-
+  // What the file system is asked for holds no reserved character ("a|b\.." never reaches it).
+  for (size_t k = given; k < elements.size(); ++k)
+    if (hasReservedCharacter(elements[k])) {
+      *error = ERROR_INVALID_NAME;
+      return false;
+    }
+  // The full path, "X:\a\b", shorter than MAX_PATH: a relative path made absolute can reach it.
+  size_t full = 2;
+  for (const std::string& e : elements) full += 1 + utf16Length(e);
+  if (full + 1 > MAX_PATH) {
+    *error = ERROR_PATH_NOT_FOUND;
+    return false;
+  }
+  if (use == PathFor::NewFolder && full + 1 > MAX_PATH - 12) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return false;
+  }
   std::string base = drive == 'C' ? driveCRoot() : std::string();
+  Device device = named && !verbatim ? deviceNamed(elements.back()) : Device::None;
+  if (device != Device::None) {
+    // A device is found in any folder that exists.
+    HostEntry folder;
+    std::string folderHost = lookUp(base, std::vector<std::string>(elements.begin(), elements.end() - 1), folder);
+    struct stat st;
+    if (statEntry(folder, folderHost, &st) != 0 || !S_ISDIR(st.st_mode)) {
+      *error = ERROR_PATH_NOT_FOUND;
+      return false;
+    }
+    entry->device = device;
+    if (device == Device::Null) {
+      // No call makes or removes a file of this name; the opens take the host's null device.
+      hostPath = "/dev/null";
+      *error = ERROR_INVALID_PARAMETER;
+    } else {
+      // A console handle without a console, a port the machine does not have.
+      *error = strncasecmp(elements.back().c_str(), "CON", 3) == 0 ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND;
+    }
+    return false;
+  }
   hostPath = lookUp(base, elements, *entry);
   return true;
 }

@@ -7,6 +7,11 @@
 // lexically within the drive, and each element is looked up case-insensitively where the exact
 // name does not exist. A name that exists as given costs one lstat; for a new name the longest
 // existing leading part is found first and only the elements after it are searched for.
+// Windows' naming rules apply to the path as the program gives it (never to the host names of
+// the current folder): the ANSI calls take fewer than MAX_PATH UTF-16 units, as given and made
+// absolute; trailing dots and blanks leave the last element (one dot each element before it);
+// < > " | ? * and control characters name nothing; NUL, CON, PRN, AUX, COM1-9 and LPT1-9 (any
+// case, any extension) are devices. A \\?\ path is taken verbatim (no trimming, no devices).
 #ifndef RKWIN_PATH_INTERNAL_H
 #define RKWIN_PATH_INTERNAL_H
 
@@ -35,22 +40,40 @@ constexpr const char* kStartedInVariable = "RKWIN_STARTED_IN";
 // machine again. A process started otherwise (the first program of a machine) returns.
 void leaveIfMachineGone();
 
+// A device that a path's last element names. The machine has the null device only: no console
+// and no ports, so CON, PRN, AUX, COMn and LPTn are absent (never a host device).
+enum class Device { None, Null, Absent };
+
 // What a translation learned of the named file itself, so that callers need not look again.
 struct HostEntry {
-  bool exists = false;  // the name exists (a dangling symbolic link too)
-  struct stat st;       // its lstat, when it exists
-  int error = ENOENT;   // errno of the failed lookup, when it does not
+  bool exists = false;           // the name exists (a dangling symbolic link too)
+  struct stat st;                // its lstat, when it exists
+  int error = ENOENT;            // errno of the failed lookup, when it does not
+  Device device = Device::None;  // the path names a device (the translation then fails)
 };
 
+// What a path is translated for: a folder to be created must leave room for an 8.3 name in it
+// (its full path shorter than MAX_PATH - 12).
+enum class PathFor { Use, NewFolder };
+
 // Translates a Windows path (ANSI bytes, absolute or relative to the current folder) into the
-// host path that names it. Returns false when the path names no mapped drive or is malformed
-// (null, empty, UNC); `error` then holds the Windows error code (ERROR_PATH_NOT_FOUND ...).
+// host path that names it. Returns false when the path names no mapped drive, is malformed
+// (null, empty, UNC), breaks a naming rule or names a device; `error` then holds the Windows
+// error code (ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME, ERROR_FILENAME_EXCED_RANGE ...). For
+// the null device `hostPath` is the host's, for the calls that can open it.
 // With `entry`, a successful translation also tells whether the name exists, and its lstat.
-bool toHostPath(const char* windowsPath, std::string& hostPath, DWORD* error = nullptr, HostEntry* entry = nullptr);
+bool toHostPath(const char* windowsPath, std::string& hostPath, DWORD* error = nullptr, HostEntry* entry = nullptr,
+                PathFor use = PathFor::Use);
 
 // The same for a Windows path already converted to UTF-8.
 bool toHostPathUtf8(std::string windowsPathUtf8, std::string& hostPath, DWORD* error = nullptr,
-                    HostEntry* entry = nullptr);
+                    HostEntry* entry = nullptr, PathFor use = PathFor::Use);
+
+// Length of UTF-8 text in UTF-16 units, as Windows counts a path's characters.
+size_t utf16Length(const std::string& utf8);
+
+// A file name without its trailing dots and blanks, as Windows takes a path's last element.
+std::string withoutTrailingDotsAndBlanks(std::string name);
 
 // stat of what `host` refers to (links followed), taken from `entry` unless the name is a
 // link: 0, or -1 with errno set.
