@@ -264,8 +264,9 @@ TEST_F(NamingRules, DeviceNamesAreDevicesNeverFiles) {
       if (fd >= 0) _close(fd);
       EXPECT_TRUE(CopyFileA(source.c_str(), name.c_str(), TRUE));
       EXPECT_EQ(_access(name.c_str(), 6), 0);
-      // As on Windows, a folder of that name is taken without being made.
-      EXPECT_EQ(_mkdir(name.c_str()), 0);
+      // No folder is made of that name: the device stands there already.
+      EXPECT_EQ(_mkdir(name.c_str()), -1);
+      EXPECT_EQ(errno, EEXIST);
       EXPECT_NE(remove(name.c_str()), 0);
       EXPECT_NE(rename(source.c_str(), name.c_str()), 0);
       EXPECT_FALSE(RemoveDirectoryA(name.c_str()));

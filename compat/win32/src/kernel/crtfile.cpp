@@ -203,8 +203,11 @@ extern "C" int _chmod(const char* path, int pmode) {
 extern "C" int _mkdir(const char* path) {
   std::string host;
   rkwin::HostEntry entry;
-  // The null device takes a folder as it takes writes: nothing is made, nothing fails.
-  if (!translate(path, host, &entry, rkwin::PathFor::NewFolder)) return isNullDevice(entry) ? 0 : -1;
+  // No folder is made of a device's name: the null device stands there already.
+  if (!translate(path, host, &entry, rkwin::PathFor::NewFolder)) {
+    if (isNullDevice(entry)) errno = EEXIST;
+    return -1;
+  }
   int made = mkdir(host.c_str(), 0777);
   if (made == 0) rkwin::FolderIndex::shared().noteChanged(host, true);
   return made;
