@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string.h>
+#include <vector>
 
 #include "RKComponent.h"
 #include "TRKMap.h"
@@ -12,15 +13,24 @@ namespace RKSDK {
 
 namespace {
 
-// Window-class name -> uses counted by registerClass and not yet given back. Guarded by the
-// map's own object lock. Counts still held at program end are freed with the map.
+// A class whose last use was given back while a window of it still existed: a window is freed
+// only after its WM_NCDESTROY, so until then UnregisterClassA fails with ERROR_CLASS_HAS_WINDOWS.
+struct GoneClass {
+  RKString name;
+  HINSTANCE instance;
+};
+
+// Window-class name -> uses counted by registerClass and not yet given back, and the classes
+// left to unregister once their windows are gone. Guarded by the map's own object lock. Counts
+// still held at program end are freed with the map.
 struct ClassUseMap : TRKMap<RKString, int*> {
   ~ClassUseMap() override {
     for (int more = moveFirst(); more; more = moveNext()) delete getCurrentValue();
   }
+  std::vector<GoneClass> unregisterLater;
 };
 
-TRKMap<RKString, int*>& classUses() {
+ClassUseMap& classUses() {
   static ClassUseMap uses;
   return uses;
 }
@@ -98,6 +108,7 @@ ImplRKComponent::~ImplRKComponent() {
   if (window) DestroyWindow(window);
   window = nullptr;
   giveBackClassUse();
+  unregisterGoneClasses();
 }
 
 RKObject* ImplRKComponent::source() { return static_cast<RKObject*>(owner); }
@@ -134,7 +145,8 @@ HCURSOR ImplRKComponent::makeCursor(RKCursor* c) {
 }
 
 ATOM ImplRKComponent::registerClass() {
-  TRKMap<RKString, int*>& uses = classUses();
+  unregisterGoneClasses();
+  ClassUseMap& uses = classUses();
   uses.lock(RK_WAIT_FOREVER);
   int* count = nullptr;
   if (uses.get(windowClassName, count) && count) {
@@ -148,6 +160,10 @@ ATOM ImplRKComponent::registerClass() {
     uses.unlock();
     return 0;
   }
+  // A class of this name still waiting for its windows to go is this use's class now.
+  std::vector<GoneClass>& later = uses.unregisterLater;
+  for (size_t i = later.size(); i-- > 0;)
+    if (later[i].name == windowClassName) later.erase(later.begin() + std::ptrdiff_t(i));
   uses.unlock();
 
   WNDCLASSEXA wc;
@@ -174,7 +190,11 @@ ATOM ImplRKComponent::registerClass() {
   wc.hIcon = classIcon;
   wc.hIconSm = classSmallIcon;
   wc.hCursor = makeCursor(cursor);
-  return RegisterClassExA(&wc);
+  ATOM atom = RegisterClassExA(&wc);
+  // Still registered (its last windows were going when its last use was given back): the use
+  // is counted all the same, so that it is given back and the class unregistered at the last.
+  if (!atom && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) return 1;
+  return atom;
 }
 
 void ImplRKComponent::newBackBuffer() {
@@ -233,20 +253,46 @@ void ImplRKComponent::runMessageLoop() {
   }
 }
 
+// The last use unregisters the class. Given back while the window still exists (in its
+// WM_DESTROY), the class is unregistered once the window is gone: see unregisterGoneClasses.
 void ImplRKComponent::giveBackClassUse() {
   if (!classRegistered) return;
-  TRKMap<RKString, int*>& uses = classUses();
+  ClassUseMap& uses = classUses();
   uses.lock(RK_WAIT_FOREVER);
   int* count = nullptr;
   if (uses.get(windowClassName, count) && count) {
     if (--*count <= 0) {
-      UnregisterClassA(windowClassName.data, instance);
       uses.remove(windowClassName);
       delete count;
+      if (!UnregisterClassA(windowClassName.data, instance) && GetLastError() == ERROR_CLASS_HAS_WINDOWS) {
+        try {
+          uses.unregisterLater.push_back(GoneClass{windowClassName, instance});
+        } catch (const std::bad_alloc&) {
+        }
+      }
     }
   }
   uses.unlock();
   classRegistered = 0;
+}
+
+void ImplRKComponent::unregisterGoneClasses() {
+  ClassUseMap& uses = classUses();
+  uses.lock(RK_WAIT_FOREVER);
+  std::vector<GoneClass>& later = uses.unregisterLater;
+  if (!later.empty()) {
+    DWORD error = GetLastError();
+    size_t kept = 0;
+    for (size_t i = 0; i < later.size(); ++i) {
+      if (UnregisterClassA(later[i].name.data, later[i].instance) || GetLastError() != ERROR_CLASS_HAS_WINDOWS)
+        continue;
+      if (kept != i) later[kept] = later[i];
+      ++kept;
+    }
+    later.erase(later.begin() + std::ptrdiff_t(kept), later.end());
+    SetLastError(error);
+  }
+  uses.unlock();
 }
 
 int ImplRKComponent::classUseCount(RKString name) {
@@ -620,6 +666,7 @@ int ImplRKComponent::getFontHeight() {
 
 void ImplRKComponent::destroy() {
   if (window && DestroyWindow(window)) window = nullptr;
+  unregisterGoneClasses();
 }
 
 void ImplRKComponent::postClose() {

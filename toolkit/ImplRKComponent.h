@@ -191,6 +191,9 @@ class ImplRKComponent : public virtual RKObject {
   LRESULT paintWindow(bool frame);
   void newBackBuffer();
   void giveBackClassUse();
+  // Unregisters the classes whose last use was given back while a window of theirs still
+  // existed, now that their windows are gone (the others wait for a later call).
+  static void unregisterGoneClasses();
   HICON makeIcon(RKIcon* icon);
   HCURSOR makeCursor(RKCursor* cursor);
   void freePostedActions();

@@ -70,7 +70,10 @@ LRESULT CALLBACK ImplRKComponent::windowProc(HWND hwnd, UINT message, WPARAM wPa
   LRESULT r = peer->dispatchMessage(message, &wParam, &lParam);
   // The window is gone after this message: unbind it so nothing reaches the peer any more.
   if (message == WM_NCDESTROY) SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-  if (r == 1) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (r == 1) r = DefWindowProcA(hwnd, message, wParam, lParam);
+  // Default processing of WM_CLOSE (or a handler) may have destroyed windows whose classes
+  // had their last use given back.
+  unregisterGoneClasses();
   return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -80,25 +81,33 @@ TEST_F(ProcessStart, StartsAProgramThatIsNotMarkedExecutable) {
   EXPECT_EQ(WaitForSingleObject(s.info.hProcess, 0), (DWORD)WAIT_OBJECT_0);
 }
 
-TEST_F(ProcessStart, UnquotedLineWithBlanksRunsTheLongestExistingPrefix) {
+// An unquoted line with blanks names its shortest program first: ...\m\tmp.exe runs, not the
+// program the whole first part names. A plain file without extension is no program: its start
+// fails and leaves it as it was.
+TEST_F(ProcessStart, UnquotedLineWithBlanksRunsTheShortestName) {
   rktest::TempFolder dir;
-  std::filesystem::create_directory(dir / "my dir");
-  // A decoy named by the first blank-separated word must not run.
-  writeFile(dir / "my", recorder(dir / "decoy"), 0755);
-  writeFile(dir / "my dir/prog", recorder(dir / "report"), 0755);
-
-  Started whole = start(nullptr, windowsName(dir / "my dir/prog"));
-  ASSERT_TRUE(whole.ok) << whole.error;
-  WaitForSingleObject(whole.info.hProcess, INFINITE);
+  std::filesystem::create_directories(dir / "m/tmp dir/x");
+  writeFile(dir / "m/tmp.exe", recorder(dir / "report"), 0755);
+  writeFile(dir / "m/tmp dir/x/prog.exe", recorder(dir / "decoy"), 0755);
+  Started s = start(nullptr, windowsName(dir / "m/tmp dir/x/prog.exe") + " arg");
+  ASSERT_TRUE(s.ok) << s.error;
+  WaitForSingleObject(s.info.hProcess, INFINITE);
   // The program still sees the line split the way the C runtime splits it.
-  std::string folder = std::filesystem::current_path().string();
-  EXPECT_EQ(readFile(dir / "report"), "1\n[dir\\prog]\n" + folder + "\n");
-
-  Started more = start(nullptr, windowsName(dir / "my dir/prog") + " x");
-  ASSERT_TRUE(more.ok) << more.error;
-  WaitForSingleObject(more.info.hProcess, INFINITE);
-  EXPECT_EQ(readFile(dir / "report"), "2\n[dir\\prog]\n[x]\n" + folder + "\n");
+  std::string tail = "[dir\\x\\prog.exe]\n[arg]\n" + std::filesystem::current_path().string() + "\n";
+  std::string report = readFile(dir / "report");
+  EXPECT_EQ(report.substr(report.size() - std::min(report.size(), tail.size())), tail) << report;
   EXPECT_FALSE(std::filesystem::exists(dir / "decoy"));
+
+  std::filesystem::remove(dir / "m/tmp.exe");
+  writeFile(dir / "m/tmp", "plain text\n", 0644);
+  Started text = start(nullptr, windowsName(dir / "m/tmp") + " arg");
+  EXPECT_FALSE(text.ok);
+  EXPECT_TRUE(text.error == ERROR_BAD_EXE_FORMAT || text.error == ERROR_FILE_NOT_FOUND) << text.error;
+  EXPECT_EQ(text.info.hProcess, nullptr);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "m/tmp").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(readFile(dir / "m/tmp"), "plain text\n");
 }
 
 TEST_F(ProcessStart, QuotedNameAndApplicationNameGiveNoArguments) {
@@ -175,6 +184,10 @@ TEST_F(ProcessStart, FailsWithoutTouchingTheResultForMissingOrUnrunnablePrograms
   Started data = start(nullptr, windowsName(dir / "data.exe"));
   EXPECT_FALSE(data.ok);
   EXPECT_EQ(data.info.hProcess, nullptr);
+  // Marked executable for the attempt only: the file keeps its mode.
+  struct stat st;
+  ASSERT_EQ(stat((dir / "data.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
 // The C runtime splits the line character by character: the second byte of 誠 is no backslash

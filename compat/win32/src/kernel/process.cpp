@@ -49,17 +49,20 @@ bool hasExtension(const std::string& name) {
 // The part of a Windows path after its last backslash.
 std::string lastPart(const std::string& path) { return path.substr(rkwin::AnsiText(path).findLastOf("\\") + 1); }
 
+// The host may run the file as it stands.
+bool isHostProgram(const std::string& host) { return access(host.c_str(), X_OK) == 0; }
+
 // Finds the module a command-line name stands for: as given when it holds a folder, else in
 // the system's search order (folder of the calling program's module, current folder, system
-// folders). ".exe" is tried when the name has no extension.
+// folders). A name without extension stands for the name with ".exe"; the name as it stands is
+// taken after that only where the host can already run it (a host program has no extension),
+// so a user's file without extension is never taken for a program.
 bool findModule(const std::string& name, std::string& host) {
-  std::vector<std::string> names{name};
-  if (!hasExtension(name)) names.push_back(name + ".exe");
-  for (const std::string& n : names) {
-    if (hasFolder(n)) {
-      if (isRegularFile(n, host)) return true;
-      continue;
-    }
+  auto lookUp = [&host](const std::string& n, bool hostProgramOnly) {
+    auto found = [&](const std::string& path) {
+      return isRegularFile(path, host) && (!hostProgramOnly || isHostProgram(host));
+    };
+    if (hasFolder(n)) return found(n);
     std::vector<std::string> folders;
     char self[4096];
     DWORD len = GetModuleFileNameA(NULL, self, sizeof self);
@@ -72,9 +75,11 @@ bool findModule(const std::string& name, std::string& host) {
     folders.push_back("C:\\windows\\system32");
     folders.push_back("C:\\windows");
     for (const std::string& f : folders)
-      if (isRegularFile(f + "\\" + n, host)) return true;
-  }
-  return false;
+      if (found(f + "\\" + n)) return true;
+    return false;
+  };
+  if (hasExtension(name)) return lookUp(name, false);
+  return lookUp(name + ".exe", false) || lookUp(name, true);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -139,8 +144,9 @@ std::vector<std::string> splitArguments(const std::string& line) {
 }
 
 // The module of a command line without an application name: a quoted name up to its closing
-// quote; an unquoted line is tried whole, then cut at each blank from the right, and the
-// longest prefix that names an existing file wins.
+// quote; an unquoted line is cut at each run of blanks in turn and the shortest name that finds
+// a module wins: C:\a b\c d tries C:\a, then C:\a b\c, then C:\a b\c d. (Blanks are
+// below 0x40, never the second byte of a double-byte character.)
 bool moduleOfCommandLine(const std::string& line, std::string& host) {
   size_t start = 0;
   while (start < line.size() && isBlank(line[start])) ++start;
@@ -150,16 +156,13 @@ bool moduleOfCommandLine(const std::string& line, std::string& host) {
     return !name.empty() && findModule(name, host);
   }
   std::string rest = line.substr(start);
-  size_t end = rest.size();
-  while (end > 0 && isBlank(rest[end - 1])) --end;
-  for (;;) {
-    if (end == 0) return false;
+  for (size_t end = 0; end < rest.size();) {
+    end = rest.find_first_of(" \t", end);
     if (findModule(rest.substr(0, end), host)) return true;
-    size_t blank = rest.find_last_of(" \t", end - 1);
-    if (blank == std::string::npos) return false;
-    end = blank;
-    while (end > 0 && isBlank(rest[end - 1])) --end;
+    if (end == std::string::npos) return false;
+    while (end < rest.size() && isBlank(rest[end])) ++end;
   }
+  return false;
 }
 
 DWORD errorOfErrno(int e) {
@@ -246,15 +249,6 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     return FALSE;
   }
 
-  // Windows runs any executable image whatever its mode bits; on the host it needs them.
-  struct stat st;
-  if (stat(host.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) == 0) {
-    mode_t mode = st.st_mode | S_IXUSR;
-    if (st.st_mode & S_IRGRP) mode |= S_IXGRP;
-    if (st.st_mode & S_IROTH) mode |= S_IXOTH;
-    chmod(host.c_str(), mode & 07777);
-  }
-
   std::vector<std::string> args = splitArguments(line);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
@@ -289,10 +283,22 @@ BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECU
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
 
+  // Windows runs any executable image whatever its mode bits; on the host it needs them. A
+  // file that does not start gets its mode back: a failed start changes nothing.
+  struct stat st;
+  bool marked = false;
+  if (stat(host.c_str(), &st) == 0 && (st.st_mode & S_IXUSR) == 0) {
+    mode_t mode = st.st_mode | S_IXUSR;
+    if (st.st_mode & S_IRGRP) mode |= S_IXGRP;
+    if (st.st_mode & S_IROTH) mode |= S_IXOTH;
+    marked = chmod(host.c_str(), mode & 07777) == 0;
+  }
+
   pid_t pid = 0;
   int rc = posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
+    if (marked) chmod(host.c_str(), st.st_mode & 07777);
     SetLastError(errorOfErrno(rc));
     return FALSE;
   }
