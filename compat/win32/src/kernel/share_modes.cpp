@@ -29,14 +29,14 @@ bool setLock(int fd, short type, off_t at, off_t length) {
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Whether another open file description holds a lock on the byte.
-bool heldByOther(int fd, off_t at) {
+// Whether another open file description holds a lock on one of the bytes.
+bool heldByOther(int fd, off_t at, off_t length = 1) {
   struct flock lock;
   memset(&lock, 0, sizeof lock);
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
-  lock.l_len = 1;
+  lock.l_len = length;
   return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
@@ -50,6 +50,7 @@ bool claim(int fd, DWORD access, DWORD share) {
     if (access & kKinds[i]) setLock(fd, F_RDLCK, kHeld + i, 1);
     if (!(share & kKinds[i])) setLock(fd, F_RDLCK, kDenied + i, 1);
   }
+  if (!heldByOther(fd, kHeld, 6)) return true;  // the file's only open
   for (int i = 0; i < 3; ++i) {
     bool conflict =
         ((access & kKinds[i]) && heldByOther(fd, kDenied + i)) || (!(share & kKinds[i]) && heldByOther(fd, kHeld + i));
