@@ -50,7 +50,7 @@ bool claim(int fd, DWORD access, DWORD share) {
     if (access & kKinds[i]) setLock(fd, F_RDLCK, kHeld + i, 1);
     if (!(share & kKinds[i])) setLock(fd, F_RDLCK, kDenied + i, 1);
   }
-  if (!heldByOther(fd, kHeld, 6)) return true;  // the file's only open
+  if (!heldByOther(fd, kHeld, 6)) return true;  // no other open holds or denies anything
   for (int i = 0; i < 3; ++i) {
     bool conflict =
         ((access & kKinds[i]) && heldByOther(fd, kDenied + i)) || (!(share & kKinds[i]) && heldByOther(fd, kHeld + i));
