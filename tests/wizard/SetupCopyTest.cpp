@@ -62,15 +62,28 @@ std::string startedText(const std::vector<std::string>& started) {
 class SetupCopyTest : public RoadFixture {
  protected:
   std::string installHost() { return prefix.onC("Program Files/VantryViewer"); }
-  // An earlier extension in the install folder, held by the shell: it cannot be overwritten. Its
-  // host path.
+  void TearDown() override {
+    releaseInstalledExtension();
+    RoadFixture::TearDown();
+  }
+  // An earlier extension in the install folder, held open by the shell as a loaded library is
+  // (reading, sharing reading only): it cannot be overwritten while the hold lasts. Its host path.
   std::string lockInstalledExtension() {
     std::string dll = installHost() + "/Vantry/VantryShellEx.dll";
     std::filesystem::create_directories(installHost() + "/Vantry");
     TempPrefix::writeFile(dll, "the loaded extension");
-    chmod(dll.c_str(), 0444);
+    HANDLE hold = CreateFileA((std::string(kInstall) + "\\Vantry\\VantryShellEx.dll").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    EXPECT_NE(INVALID_HANDLE_VALUE, hold);
+    shellHold = hold;
     return dll;
   }
+  // The shell lets the extension go.
+  void releaseInstalledExtension() {
+    HANDLE hold = shellHold.exchange(INVALID_HANDLE_VALUE);
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+  }
+  std::atomic<HANDLE> shellHold{INVALID_HANDLE_VALUE};
   // A wizard whose copy fails: after the copy it is back on the folder page; the loop ended there.
   RecordingSetup* installExpectingFailure() {
     RecordingSetup* w = new RecordingSetup();
@@ -231,7 +244,7 @@ TEST_F(SetupCopyTest, ExitDuringTheCopyKeepsWhatWasCopiedAndRunsNothingElse) {
 }
 
 // The desktop shell holds the installed extension: its file cannot be overwritten until every
-// shell has stopped. A watcher plays the shell's hold and lets go once no shell runs.
+// shell has stopped. A watcher lets the shell's hold go once no shell runs.
 TEST_F(SetupCopyTest, ALockedShellExtensionStopsTheShellsUnregistersRestartsAndCopiesAgain) {
   std::string dll = lockInstalledExtension();
   // Two shells (the second under an upper-case name) and a program that is no shell.
@@ -257,7 +270,7 @@ TEST_F(SetupCopyTest, ALockedShellExtensionStopsTheShellsUnregistersRestartsAndC
   std::thread watcher([&] {
     while (!stop) {
       if (countProcesses("explorer.exe") == 0) {
-        chmod(dll.c_str(), 0644);
+        releaseInstalledExtension();
         released = true;
         return;
       }

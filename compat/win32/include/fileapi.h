@@ -56,6 +56,10 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName);
 DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 // Short names are not made on the emulated machine: an existing path is its own short form.
 DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+// Files keep their share modes between the handles of every process of the machine: an open
+// whose access a held handle does not share, or whose share mode leaves out what one holds,
+// fails with ERROR_SHARING_VIOLATION (a truncating one leaves the file as it is). Read and
+// execute access count as reading, GENERIC_ALL as every kind; folders take no part.
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);

@@ -10,7 +10,8 @@ extern "C" {
 // Folders always grant read and write; files deny write when read-only.
 int _access(const char* path, int mode);
 // Creates or truncates a file for writing; without _S_IWRITE in pmode it is read-only once
-// closed. Returns a descriptor or -1.
+// closed. Returns a descriptor or -1. It opens for reading and writing with _SH_DENYNO: a file
+// that an open handle keeps from either fails with EACCES and is left as it is.
 int _creat(const char* path, int pmode);
 int _close(int fd);
 // Only _S_IWRITE counts: set, the file becomes writable; clear, read-only.

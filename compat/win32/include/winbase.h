@@ -16,7 +16,9 @@ int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 #define DRIVE_CDROM 5
 #define DRIVE_RAMDISK 6
 
-// Copies a file with its attributes and last-write time; overwrites unless bFailIfExists.
+// Copies a file with its attributes and last-write time; overwrites unless bFailIfExists. The
+// source is read sharing everything, the target written sharing reading and writing: an open
+// handle that keeps either from that fails the copy with ERROR_SHARING_VIOLATION.
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 
 // Global memory (the clipboard hands its data over in these blocks).

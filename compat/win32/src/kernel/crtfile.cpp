@@ -3,8 +3,10 @@
 #include "file_internal.h"
 #include "folder_index.h"
 #include "path_internal.h"
+#include "share_modes.h"
 
 #include <direct.h>
+#include <fileapi.h>
 #include <io.h>
 #include <share.h>
 #include <stdio.h>
@@ -70,9 +72,23 @@ bool endsInSeparatorOfNonRoot(const char* path) {
   return false;
 }
 
+// The share mode of a C runtime open: what the share flag leaves to other opens.
+DWORD shareOfFlag(int shflag) {
+  switch (shflag) {
+    case _SH_DENYRW:
+      return 0;
+    case _SH_DENYWR:
+      return FILE_SHARE_READ;
+    case _SH_DENYRD:
+      return FILE_SHARE_WRITE;
+    default:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+}
+
 }  // namespace
 
-extern "C" FILE* _fsopen(const char* filename, const char* mode, int) {
+extern "C" FILE* _fsopen(const char* filename, const char* mode, int shflag) {
   std::string host;
   rkwin::HostEntry entry;
   if (!mode) {
@@ -102,9 +118,23 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int) {
     errno = EACCES;
     return nullptr;
   }
-  FILE* f = fopen(host.c_str(), hostMode);
-  if (!f && errno == EISDIR) errno = EACCES;
-  if (f && !present) rkwin::FolderIndex::shared().noteChanged(host, true);
+  int flags = plus ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
+  DWORD access = plus ? FILE_SHARE_READ | FILE_SHARE_WRITE : mode[0] == 'r' ? FILE_SHARE_READ : FILE_SHARE_WRITE;
+  bool violation = false;
+  int fd = rkwin::openShared(host, flags, 0666, access, shareOfFlag(shflag), violation);
+  if (fd < 0) {
+    if (errno == EISDIR) errno = EACCES;
+    return nullptr;
+  }
+  if (!present) rkwin::FolderIndex::shared().noteChanged(host, true);
+  FILE* f = fdopen(fd, hostMode);
+  if (!f) {
+    int err = errno;
+    close(fd);
+    errno = err;
+  }
   return f;
 }
 
@@ -181,7 +211,10 @@ extern "C" int _creat(const char* path, int pmode) {
     errno = EACCES;
     return -1;
   }
-  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, (pmode & _S_IWRITE) ? 0666 : 0444);
+  // An open for reading and writing in sharing, sharing both, as the C runtime opens it.
+  bool violation = false;
+  int fd = rkwin::openShared(host, O_WRONLY | O_CREAT | O_TRUNC, (pmode & _S_IWRITE) ? 0666 : 0444,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, violation);
   if (fd < 0 && errno == EISDIR) errno = EACCES;
   if (fd >= 0) rkwin::FolderIndex::shared().noteChanged(host, true);
   return fd;
@@ -226,6 +259,12 @@ extern "C" int __wrap_remove(const char* path) {
   const struct stat& st = entry.st;
   // Windows removes files only, and no read-only one.
   if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && readOnly(st))) {
+    errno = EACCES;
+    return -1;
+  }
+  // Nor one that is open without sharing deletion.
+  rkwin::DeleteAccess deleting(host);
+  if (!deleting.granted()) {
     errno = EACCES;
     return -1;
   }
@@ -274,6 +313,12 @@ extern "C" int __wrap_rename(const char* oldName, const char* newName) {
   std::string from, to;
   rkwin::HostEntry fromEntry;
   if (!translate(oldName, from, &fromEntry) || !translate(newName, to)) return -1;
+  // A file open without sharing deletion keeps its name.
+  rkwin::DeleteAccess moving(from);
+  if (!moving.granted()) {
+    errno = EACCES;
+    return -1;
+  }
   int renamed = renameHost(from, fromEntry, to);
   if (renamed == 0) {
     rkwin::FolderIndex::shared().noteChanged(from, false);

@@ -4,6 +4,7 @@
 #include "folder_index.h"
 #include "handle_internal.h"
 #include "path_internal.h"
+#include "share_modes.h"
 
 #include <windows.h>
 
@@ -124,11 +125,16 @@ DWORD copyHostFile(const std::string& from, const std::string& to, bool failIfEx
     if (failIfExists) return ERROR_FILE_EXISTS;
     if (S_ISDIR(dst.st_mode) || !(dst.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
   }
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errorFromErrno(errno, from);
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The source is read sharing everything; the target is written sharing reading and writing,
+  // and is left as it is when an open handle keeps it from being written.
+  bool violation = false;
+  int in =
+      openShared(from, O_RDONLY, 0, FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, violation);
+  if (in < 0) return violation ? ERROR_SHARING_VIOLATION : errorFromErrno(errno, from);
+  int out = openShared(to, O_WRONLY | O_CREAT | O_TRUNC, 0666, FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       violation);
   if (out < 0) {
-    DWORD error = errorFromErrno(errno, to);
+    DWORD error = violation ? ERROR_SHARING_VIOLATION : errorFromErrno(errno, to);
     close(in);
     return error;
   }
@@ -451,7 +457,7 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
   return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
   std::string host;
   DWORD error = ERROR_PATH_NOT_FOUND;
@@ -527,9 +533,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSEC
   flags |= wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY;
   if ((flags & O_TRUNC) && !wantsWrite) flags = (flags & ~O_RDONLY) | O_RDWR;
   mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
-  int fd = open(host.c_str(), flags, mode);
+  bool violation = false;
+  int fd = rkwin::openShared(host, flags, mode, rkwin::shareAccessOf(dwDesiredAccess), dwShareMode, violation);
   if (fd < 0) {
-    SetLastError(rkwin::errorFromErrno(errno, host));
+    SetLastError(violation ? ERROR_SHARING_VIOLATION : rkwin::errorFromErrno(errno, host));
     return INVALID_HANDLE_VALUE;
   }
   if (!existed) rkwin::FolderIndex::shared().noteChanged(host, true);
