@@ -111,7 +111,11 @@ extern "C" FILE* _fsopen(const char* filename, const char* mode, int shflag) {
     }
   }
   char hostMode[4] = {mode[0], plus ? '+' : '\0', '\0', '\0'};
-  if (isNullDevice(entry)) return fopen(host.c_str(), hostMode);  // writes vanish, reads end at once
+  if (isNullDevice(entry)) {
+    // Writes vanish, reads end at once; a started program inherits nothing ("e": close-on-exec).
+    char nullMode[4] = {mode[0], plus ? '+' : 'e', plus ? 'e' : '\0', '\0'};
+    return fopen(host.c_str(), nullMode);
+  }
   struct stat st;
   bool present = rkwin::statEntry(entry, host, &st) == 0;
   if (present && (S_ISDIR(st.st_mode) || ((mode[0] != 'r' || plus) && readOnly(st)))) {
