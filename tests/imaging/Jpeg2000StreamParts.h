@@ -79,8 +79,9 @@ inline std::vector<uint8_t> encode(const std::string& options, int w, int h, int
   rktest::TempFolder dir("rkj2parts");
   std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
   writePnm(in, w, h, comps, picture(w, h, comps));
-  std::string cmd = "opj_compress -i " + in + " -o " + (dir / "out.j2k") + " " + options + " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", dir / "out.j2k"};
+  for (const std::string& o : optionWords(options)) args.push_back(o);
+  if (runProgram(args, kQuietRun) != 0) return {};
   return readAll(dir / "out.j2k");
 }
 
@@ -89,8 +90,7 @@ inline std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& stream, 
   rktest::TempFolder dir("rkj2parts");
   writeAll(dir / "in.j2k", stream);
   std::string out = dir / (comps == 1 ? "out.pgm" : "out.ppm");
-  std::string cmd = "opj_decompress -i " + (dir / "in.j2k") + " -o " + out + " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  if (runProgram({"opj_decompress", "-i", dir / "in.j2k", "-o", out}, kQuietRun) != 0) return {};
   std::vector<uint8_t> samples = pnmSamples(readAll(out));
   return comps == 1 ? greyAsRgb(samples) : samples;
 }
