@@ -25,9 +25,14 @@ class RKParam : public virtual TRKMap<RKString, RKString> {
   // missing key.
   virtual int getValue(const char* key, char* buffer, int size);
   virtual int getValue(RKString key, char* buffer, int size);
-  // 1 and the value in out, or 0 with out unchanged.
+  // 1 and the value in out, or 0 with out unchanged. These stand in for the map's get, which the
+  // RKString form calls: brought in beside them, the map's get would make every call with an
+  // RKString key ambiguous.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Woverloaded-virtual"
   virtual int get(const char* key, RKString& out);
   virtual int get(RKString key, RKString& out);
+#pragma GCC diagnostic pop
   // The value when the key is present (also an empty one), else the default.
   virtual RKString getString(RKString key, const char* defaultValue);
   virtual RKString getString(const char* key, RKString defaultValue);

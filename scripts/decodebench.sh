@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 "$top/scripts/setup.sh" "$top/build"
 ours=$top/build/bench/rkdecode
-dir=$(mktemp -d /tmp/decodebench.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/decodebench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 # Our decoder runs in an emulated machine of this run's, not the user's default one.
 export RKWIN_ROOT=$dir/machine

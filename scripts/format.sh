@@ -6,13 +6,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 mapfile -t files < <(git ls-files -- '*.c' '*.cpp' '*.h' '*.hpp' '*.cc')
 if [ "${1:-}" = --check ]; then
-  if ! clang-format --dry-run -Werror "${files[@]}" 2>/tmp/rk-format.$$; then
-    grep -E '^[^ ].*: (error|warning):' /tmp/rk-format.$$ | cut -d: -f1 | sort -u | sed 's/^/not formatted: /' >&2
-    rm -f /tmp/rk-format.$$
+  report=$(mktemp "${TMPDIR:-/tmp}/rk-format.XXXXXX")
+  trap 'rm -f "$report"' EXIT
+  if ! clang-format --dry-run -Werror "${files[@]}" 2>"$report"; then
+    grep -E '^[^ ].*: (error|warning):' "$report" | cut -d: -f1 | sort -u | sed 's/^/not formatted: /' >&2
     echo "Run scripts/format.sh to format them." >&2
     exit 1
   fi
-  rm -f /tmp/rk-format.$$
 else
   clang-format -i "${files[@]}"
 fi

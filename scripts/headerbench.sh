@@ -29,7 +29,7 @@ other=${1:-}
 runs=${2:-3}
 "$top/scripts/setup.sh" "$top/build"
 ours=$top/build/bench/rkdecode
-dir=$(mktemp -d /tmp/headerbench.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/headerbench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 # Our decoder runs in an emulated machine of this run's, not the user's default one.
 export RKWIN_ROOT=$dir/machine

@@ -4,6 +4,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
+# The suites run with a temporary folder of their own whose name holds a blank and a Chinese
+# character, so that a test that mishandles such paths fails here; it goes when the script ends.
+suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-tmp 临-XXXXXX")
+trap 'rm -rf "$suite_tmp"' EXIT
 
 # Runs a build's tests with a home folder of their own and no RKWIN_ROOT, as a user runs them:
 # every test works in a scratch machine, so the emulated machine's default prefix (~/.rkwin), or
@@ -13,7 +17,7 @@ run_suite() {
   "$top/scripts/setup.sh" "$build" "$@"
   local home status=0 left
   home=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-home-XXXXXX")
-  (cd "$build" && env -u RKWIN_ROOT HOME="$home" ctest -j "$jobs" --output-on-failure --timeout 600 |
+  (cd "$build" && env -u RKWIN_ROOT HOME="$home" TMPDIR="$suite_tmp" ctest -j "$jobs" --output-on-failure --timeout 600 |
     grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed |^ +Start +[0-9]+: '
     exit "${PIPESTATUS[0]}") || status=$?
   left=$(find "$home" \( -name .rkwin -o -name drive_c \) -print -prune)

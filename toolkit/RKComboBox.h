@@ -36,8 +36,8 @@ class RKComboBox : public virtual RKContainer {
   // Selects the item and shows its text; reports nothing.
   virtual void select(int index);
   virtual void setVisibleRows(int rows);
-  virtual void setText(RKString text);
-  virtual RKString getText();
+  void setText(RKString text) override;
+  RKString getText() override;
   virtual int getSelectedIndex();
   virtual void removeItem(int index);
   virtual void removeAllItems();

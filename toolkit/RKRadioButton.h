@@ -21,7 +21,7 @@ class RKRadioButton : public virtual RKCheckBox {
   using RKComponent::keyPressed;
 
   // Sets the state and redraws; no action is raised.
-  virtual void setSelected(u32 selected);
+  void setSelected(u32 selected) override;
   virtual u32 isSelected();
 
   u32 paint(RKRect area, IRKGraphics* graphics) override;

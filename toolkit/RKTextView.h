@@ -29,6 +29,10 @@ class RKTextView : public virtual RKContainer {
   using RKComponent::keyPressed;
   using RKComponent::componentResized;
   using RKComponent::setSize;
+  // The text view's own ranges of lines beside the container's remove(child) and the component's
+  // getText().
+  using RKContainer::remove;
+  using RKComponent::getText;
 
   virtual u32 getMaxLines();
   virtual void setMaxLines(u32 n);

@@ -165,7 +165,8 @@ TEST(ListCopy, AssignmentWalksSourceCursor) {
   EXPECT_EQ(b.isLast(), 1);
   EXPECT_EQ(a.getCount(), 3u);
   EXPECT_EQ(contents(a), (std::vector<int>{1, 2, 3}));
-  a = a;
+  TRKList<int>& itself = a;  // self-assignment on purpose, through a reference the compiler does not flag
+  a = itself;
   EXPECT_EQ(a.getCount(), 3u);
   TRKList<int> empty;
   a = empty;
@@ -258,7 +259,8 @@ TEST(Vector, CopiesShareThePointees) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(dynamic_cast<TRKVector<RKObject*>*>(c)->itemCount, 15u);
   c->release();
-  w = w;
+  TRKVector<RKObject*>& itself = w;  // self-assignment on purpose, through a reference the compiler does not flag
+  w = itself;
   EXPECT_EQ(w.itemCount, 15u);
   EXPECT_EQ(o->release(), 0u);  // never counted by the vectors
 }

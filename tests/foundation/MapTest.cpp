@@ -170,7 +170,8 @@ TEST(MapCopy, AssignmentCopiesAndWalksSource) {
   a.get(RKString("y"), v);
   EXPECT_STREQ(v.data, "vy");
   EXPECT_STREQ(b.getCurrentKey().data, "");  // b's iterator ended at its end
-  a = a;
+  StringMap& itself = a;  // self-assignment on purpose, through a reference the compiler does not flag
+  a = itself;
   EXPECT_EQ(a.getCount(), 2u);
 }
 

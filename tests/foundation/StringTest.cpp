@@ -67,7 +67,8 @@ TEST(StringAssign, CopiesGivenBytes) {
   EXPECT_STREQ(s.data, "");
   EXPECT_EQ(s.length, 0u);
   s = "xyz";
-  s = s;
+  RKString& itself = s;  // self-assignment on purpose, through a reference the compiler does not flag
+  s = itself;
   EXPECT_STREQ(s.data, "xyz");
   s.assign(s.data, 1);  // the own buffer: nothing happens
   EXPECT_STREQ(s.data, "xyz");

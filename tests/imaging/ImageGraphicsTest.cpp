@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "BuildFolders.h"
 #include "GraphicsTestSupport.h"
 #include "ImplRKImageGraphics.h"
 #include "RKPixelConvert.h"
@@ -463,8 +464,7 @@ TEST(ImageGraphics, EveryOperationDrawnAndSavedAsPng) {
   std::vector<uint8_t> bgrx(320 * 200 * 4, 0xFF);
   for (int i = 0; i < 320 * 200; ++i) std::memcpy(&bgrx[size_t(i) * 4], b->getData(i * 3), 3);
   b->release();
-  const char* dir = std::getenv("RK_BUILD_DIR");
-  std::string path = std::string(dir ? dir : "/tmp") + "/imaging_overview.png";
+  std::string path = rktest::builtFile("imaging_overview.png");
 #ifdef RKWIN_COMPAT
   EXPECT_TRUE(compat_WritePngBGRX(bgrx.data(), 320, 200, 320 * 4, path.c_str()));
 #endif

@@ -15,6 +15,7 @@
 #include "Jpeg2000StreamParts.h"
 #include "RKJP2Decoder2.h"
 #include "RKParam.h"
+#include "TempFolder.h"
 
 using namespace RKSDK;
 using j2kparts::picture;
@@ -23,12 +24,6 @@ using j2kparts::readAll;
 using j2kparts::writePnm;
 
 namespace {
-
-std::string tempDir() {
-  char pattern[] = "/tmp/rkj2dec_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? std::string(dir) : std::string("/tmp");
-}
 
 struct Encoded {
   std::vector<uint8_t> stream;
@@ -41,10 +36,10 @@ Encoded encode(const std::string& options, int w, int h, int comps, const char* 
                bool withReference = false) {
   Encoded e;
   if (!haveProgram("opj_compress") || !haveProgram("opj_decompress")) return e;
-  std::string dir = tempDir();
-  std::string in = dir + (comps == 1 ? "/in.pgm" : "/in.ppm");
-  std::string out = dir + "/out." + ext;
-  std::string ref = dir + (comps == 1 ? "/ref.pgm" : "/ref.ppm");
+  rktest::TempFolder dir("rkj2dec");
+  std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
+  std::string out = dir / (std::string("out.") + ext);
+  std::string ref = dir / (comps == 1 ? "ref.pgm" : "ref.ppm");
   e.source = picture(w, h, comps);
   writePnm(in, w, h, comps, e.source);
   std::string opts = options;
@@ -54,15 +49,11 @@ Encoded encode(const std::string& options, int w, int h, int comps, const char* 
     while (levels < 6 && (1 << levels) <= std::min(w, h)) levels++;
     opts += " -n " + std::to_string(levels);
   }
-  std::string cmd = "opj_compress -i " + in + " -o " + out + " " + opts + " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) == 0) e.stream = readAll(out);
-  if (withReference && !e.stream.empty()) {
-    cmd = "opj_decompress -i " + out + " -o " + ref + " > /dev/null 2>&1";
-    if (std::system(cmd.c_str()) == 0) e.reference = pnmSamples(readAll(ref));
-  }
-  // Host paths: the C library's remove is the emulated machine's in this program.
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out};
+  for (const std::string& o : optionWords(opts)) args.push_back(o);
+  if (runProgram(args, kQuietRun) == 0) e.stream = readAll(out);
+  if (withReference && !e.stream.empty() && runProgram({"opj_decompress", "-i", out, "-o", ref}, kQuietRun) == 0)
+    e.reference = pnmSamples(readAll(ref));
   return e;
 }
 

@@ -109,6 +109,7 @@ TEST(Jpeg2000Progression, TilePartsInterleavedBetweenTiles) {
   CodeStream cs = split(s);
   std::stable_sort(cs.parts.begin(), cs.parts.end(),
                    [](const TilePart& a, const TilePart& b) { return a.part < b.part; });
+  ASSERT_GE(cs.parts.size(), 5u);
   ASSERT_EQ(cs.parts[1].tile, 1);
   ASSERT_EQ(cs.parts[4].part, 1);
   expectThePicture(join(cs), 48, 32);

@@ -79,8 +79,9 @@ inline std::vector<uint8_t> encode(const std::string& options, int w, int h, int
   rktest::TempFolder dir("rkj2parts");
   std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
   writePnm(in, w, h, comps, picture(w, h, comps));
-  std::string cmd = "opj_compress -i " + in + " -o " + (dir / "out.j2k") + " " + options + " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", dir / "out.j2k"};
+  for (const std::string& o : optionWords(options)) args.push_back(o);
+  if (runProgram(args, kQuietRun) != 0) return {};
   return readAll(dir / "out.j2k");
 }
 
@@ -89,8 +90,7 @@ inline std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& stream, 
   rktest::TempFolder dir("rkj2parts");
   writeAll(dir / "in.j2k", stream);
   std::string out = dir / (comps == 1 ? "out.pgm" : "out.ppm");
-  std::string cmd = "opj_decompress -i " + (dir / "in.j2k") + " -o " + out + " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return {};
+  if (runProgram({"opj_decompress", "-i", dir / "in.j2k", "-o", out}, kQuietRun) != 0) return {};
   std::vector<uint8_t> samples = pnmSamples(readAll(out));
   return comps == 1 ? greyAsRgb(samples) : samples;
 }
@@ -132,11 +132,17 @@ struct CodeStream {
 
 inline unsigned be16(const std::vector<uint8_t>& s, size_t at) { return (unsigned)(s[at] << 8 | s[at + 1]); }
 
+// A stream that is no code-stream (none from the encoder) or ends inside a part is a test
+// failure, and what could be read of it comes back.
 inline CodeStream split(const std::vector<uint8_t>& s) {
   CodeStream cs;
+  if (s.size() < 2 || be16(s, 0) != 0xFF4F) {
+    ADD_FAILURE() << "no code-stream to take apart (" << s.size() << " bytes)";
+    return cs;
+  }
   size_t p = 2;
   while (p + 4 <= s.size() && be16(s, p) != 0xFF90) p += 2 + be16(s, p + 2);
-  cs.main.assign(s.begin(), s.begin() + (long)p);
+  cs.main.assign(s.begin(), s.begin() + (long)std::min(p, s.size()));
   while (p + 12 <= s.size() && be16(s, p) == 0xFF90) {
     TilePart t;
     size_t start = p;
@@ -147,11 +153,16 @@ inline CodeStream split(const std::vector<uint8_t>& s) {
     p += 12;
     while (p + 4 <= s.size() && be16(s, p) != 0xFF93) {
       size_t len = be16(s, p + 2);
+      if (len < 2 || p + 2 + len > s.size()) break;
       t.header.push_back({be16(s, p), std::vector<uint8_t>(s.begin() + (long)p + 4, s.begin() + (long)(p + 2 + len))});
       p += 2 + len;
     }
     p += 2;
     size_t end = psot != 0 ? start + psot : s.size() - 2;
+    if (p > end || end > s.size()) {
+      ADD_FAILURE() << "the code-stream ends inside tile-part " << t.part << " of tile " << t.tile;
+      return cs;
+    }
     t.data.assign(s.begin() + (long)p, s.begin() + (long)end);
     p = end;
     cs.parts.push_back(t);

@@ -12,6 +12,7 @@
 #include "RKPGXDecoder.h"
 #include "RKPNMDecoder.h"
 #include "RKRASDecoder.h"
+#include "TempFolder.h"
 #if __has_include("RKParam.h")
 #include "RKParam.h"
 #define RK_HAVE_PARAM 1
@@ -213,16 +214,15 @@ TEST(RKJasperDecoders, OpenOperations) {
   shortStream->release();
 
   // Files.
-  char dir[] = "/tmp/rkjasXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/a.ppm";
+  rktest::TempFolder dir("rkjas");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir / "a.ppm";
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(kRedBlue.data(), 1, kRedBlue.size(), f);
   std::fclose(f);
-  EXPECT_EQ(decoder.openFile(RKString(path.c_str())), 1);
+  EXPECT_EQ(decoder.openFile(RKString(rktest::windowsName(path).c_str())), 1);
   EXPECT_EQ(imageOf(decoder).pixels, (Bytes{0xFF, 0, 0, 0, 0, 0xFF}));
-  EXPECT_EQ(decoder.openFile(RKString((std::string(dir) + "/missing.ppm").c_str())), 0);
-  EXPECT_EQ(std::system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
+  EXPECT_EQ(decoder.openFile(RKString(rktest::windowsName(dir / "missing.ppm").c_str())), 0);
 }
 
 TEST(RKJasperDecoders, AFailedOpenLeavesNothingDecoded) {

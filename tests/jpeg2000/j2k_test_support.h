@@ -67,11 +67,4 @@ struct byte_builder {
   const uint8_t *data() const { return bytes.data(); }
 };
 
-// Path of a fresh temporary folder for test files.
-inline std::string temp_folder() {
-  char pattern[] = "/tmp/rkj2k_test_XXXXXX";
-  const char *dir = mkdtemp(pattern);
-  return dir ? std::string(dir) : std::string("/tmp");
-}
-
 inline bool have_tool(const char *name) { return haveProgram(name); }

@@ -3,6 +3,12 @@
 #include "j2k_test_support.h"
 #include "kdu_messages.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstring>
+#endif
+
 namespace {
 
 std::string compose_error(const std::function<void(kdu_message &)> &fn) {
@@ -109,6 +115,11 @@ TEST(KduMessages, InstalledHandlerThrowsAndNestedErrorsDoNotTerminate) {
 TEST(KduMessagesDeathTest, ErrorWithoutHandlerExitsWithMinusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
 #ifdef _WIN32
+  // GoogleTest starts the program again by its name in the ANSI code page, which may not spell a
+  // folder of it (a Chinese one in code page 1252): there is nothing to start then.
+  char self[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (std::strchr(self, '?')) GTEST_SKIP() << "the ANSI code page cannot name this program: " << self;
   const int minusOne = -1;  // the whole 32-bit exit code
 #else
   const int minusOne = 255;  // a POSIX parent sees the low byte

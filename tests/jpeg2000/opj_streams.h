@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "j2k_test_support.h"
 
 // Writes a w x h PGM (1 component) or PPM (3 components) test picture with 8-bit samples.
@@ -27,17 +28,14 @@ inline std::vector<uint8_t> read_file(const std::string &path) {
 inline std::vector<uint8_t> opj_encode(const std::string &options, int w = 33, int h = 17, int comps = 3,
                                        const char *ext = "j2k") {
   if (!have_tool("opj_compress")) return {};
-  std::string dir = temp_folder();
-  std::string in = dir + (comps == 1 ? "/in.pgm" : "/in.ppm");
-  std::string out = dir + "/out." + ext;
+  rktest::TempFolder dir("rkj2k");
+  std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
+  std::string out = dir / (std::string("out.") + ext);
   write_pnm(in, w, h, comps);
-  std::string cmd = "opj_compress -i " + in + " -o " + out + " " + options + " > /dev/null 2>&1";
-  std::vector<uint8_t> bytes;
-  if (std::system(cmd.c_str()) == 0) bytes = read_file(out);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(dir.c_str());
-  return bytes;
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out};
+  for (const std::string &o : optionWords(options)) args.push_back(o);
+  if (runProgram(args, kQuietRun) != 0) return {};
+  return read_file(out);
 }
 
 // Skips when the encoder is missing; an encoder that refuses its options is a test fault.
@@ -51,17 +49,14 @@ inline std::vector<uint8_t> opj_encode(const std::string &options, int w = 33, i
 inline std::vector<uint8_t> opj_encode_raw(const std::string &format, const std::vector<uint8_t> &planes,
                                            const std::string &options) {
   if (!have_tool("opj_compress")) return {};
-  std::string dir = temp_folder();
-  std::string in = dir + "/in.raw", out = dir + "/out.j2k";
+  rktest::TempFolder dir("rkj2k");
+  std::string in = dir / "in.raw", out = dir / "out.j2k";
   {
     std::ofstream f(in, std::ios::binary);
     f.write((const char *)planes.data(), (std::streamsize)planes.size());
   }
-  std::string cmd = "opj_compress -i " + in + " -o " + out + " -F " + format + " " + options + " > /dev/null 2>&1";
-  std::vector<uint8_t> bytes;
-  if (std::system(cmd.c_str()) == 0) bytes = read_file(out);
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(dir.c_str());
-  return bytes;
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out, "-F", format};
+  for (const std::string &o : optionWords(options)) args.push_back(o);
+  if (runProgram(args, kQuietRun) != 0) return {};
+  return read_file(out);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildFolders.h"
+#include "HostPrograms.h"
 #include "MachineSweep.h"
 #include "PackageWriter.h"
 #include "TempFolder.h"
@@ -22,11 +24,6 @@ extern char** environ;
 namespace rktest {
 
 namespace fs = std::filesystem;
-
-inline std::string builtProgram(const std::string& relative) {
-  const char* dir = std::getenv("RK_BUILD_DIR");
-  return std::string(dir ? dir : ".") + "/" + relative;
-}
 
 // A packed program that records how it was started and copies the folder it runs from (the
 // unpack folder, which is gone once the launcher ends) to $RK_REPORT/seen.
@@ -58,7 +55,7 @@ class LaunchHarness {
                     const std::string& stream, const std::string& name = "installer.exe") {
     std::string out = root / name;
     std::string error;
-    if (!stowtools::writeExecutable(builtProgram("launcher/stowpack"), out, program, entries, stream, error))
+    if (!stowtools::writeExecutable(builtFile("launcher/stowpack"), out, program, entries, stream, error))
       return std::string();
     return out;
   }

@@ -35,9 +35,9 @@ TEST(LauncherRun, UnpacksEveryEntryByteExactAndStartsTheProgramFromThere) {
   makeSource(src);
   // Through the writer program, as the demo and a packager use it.
   std::string out = h.root / "installer.exe";
-  std::string cmd = builtProgram("tools/packwriter") + " " + builtProgram("launcher/stowpack") + " '" + src +
-                    "' Setup.exe '" + out + "' > /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(runProgram({builtFile("tools/packwriter"), builtFile("launcher/stowpack"), src, "Setup.exe", out},
+                       {"", "/dev/null", ""}),
+            0);
 
   ASSERT_EQ(h.run(out), 0);
   ASSERT_TRUE(h.programRan());
@@ -192,7 +192,7 @@ TEST(LauncherRun, BadTrailersAndCountsEndQuicklyWithExitCodeZero) {
   // A count far beyond the entries present.
   LaunchHarness h;
   std::string exe = h.build("Setup.exe", entries);
-  size_t image = fs::file_size(builtProgram("launcher/stowpack"));
+  size_t image = fs::file_size(builtFile("launcher/stowpack"));
   patchU32(exe, static_cast<long>(image + std::string("Setup.exe").size() + 1), 0x7FFFFFFFu);
   EXPECT_EQ(h.run(exe), 0);
   EXPECT_FALSE(h.programRan());
@@ -236,8 +236,8 @@ TEST(LauncherRun, DeletingTheFolderDoesNotFollowLinksOutOfIt) {
   writeFile(outside + "/inner/precious.txt", "precious");
   writeFile(h.root / "keep.txt", "file");
   // The program leaves links to a folder and a file outside the unpack folder.
-  std::string links =
-      "ln -s '" + outside + "' \"$here/dirlink\"\nln -s '" + (h.root / "keep.txt") + "' \"$here/filelink\"\n";
+  std::string links = "ln -s " + shellQuoted(outside) + " \"$here/dirlink\"\nln -s " +
+                      shellQuoted(h.root / "keep.txt") + " \"$here/filelink\"\n";
   std::string exe = h.build("Setup.exe", {fileEntry("\\Setup.exe", recordingProgram(links))});
   ASSERT_EQ(h.run(exe), 0);
   ASSERT_TRUE(h.programRan());

@@ -9,17 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "BuildFolders.h"
 #include "PackageWriter.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string builtFile(const std::string& relative) {
-  const char* dir = std::getenv("RK_BUILD_DIR");
-  return std::string(dir ? dir : ".") + "/" + relative;
-}
 
 stowtools::PackEntry entry(const std::string& path, uint32_t kind, const std::string& content = "") {
   stowtools::PackEntry e;
@@ -53,7 +49,7 @@ TEST(WindowsLaunch, UnpacksRunsTheProgramWithoutArgumentsAndDeletesTheFolder) {
   std::string temp = root / "tmp", report = root / "report";
   fs::create_directories(temp);
   fs::create_directories(report);
-  std::string recorder = rktest::readFile(builtFile("tests/launcher/launch_recorder.exe"));
+  std::string recorder = rktest::readFile(rktest::builtFile("tests/launcher/launch_recorder.exe"));
   ASSERT_FALSE(recorder.empty());
   std::string big(300000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 + i / 251);
@@ -61,7 +57,7 @@ TEST(WindowsLaunch, UnpacksRunsTheProgramWithoutArgumentsAndDeletesTheFolder) {
       entry("\\Setup.exe", stowtools::kKindFile, recorder), entry("\\sub", stowtools::kKindFolder),
       entry("\\sub\\data.bin", stowtools::kKindFile, big), entry("\\..\\..\\escaped.txt", stowtools::kKindFile, "x")};
   std::string exe = root / "installer.exe", error;
-  ASSERT_TRUE(stowtools::writeExecutable(builtFile("launcher/stowpack.exe"), exe, "Setup.exe", entries,
+  ASSERT_TRUE(stowtools::writeExecutable(rktest::builtFile("launcher/stowpack.exe"), exe, "Setup.exe", entries,
                                          stowtools::compressContents(entries), error))
       << error;
 
@@ -91,7 +87,7 @@ TEST(WindowsLaunch, AnInstallerWithoutPackageEndsWithZero) {
   fs::create_directories(temp);
   fs::create_directories(report);
   std::string exe = root / "bare.exe";
-  fs::copy_file(builtFile("launcher/stowpack.exe"), exe);
+  fs::copy_file(rktest::builtFile("launcher/stowpack.exe"), exe);
   EXPECT_EQ(runInstaller(exe, rktest::windowsName(temp), rktest::windowsName(report)), 0u);
   EXPECT_TRUE(fs::is_empty(temp));
   EXPECT_TRUE(fs::is_empty(report));

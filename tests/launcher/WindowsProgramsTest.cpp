@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "BuildFolders.h"
 #include "TempFolder.h"
 
 namespace {
 
-std::string builtFile(const std::string& relative) {
-  const char* dir = std::getenv("RK_BUILD_DIR");
-  return rktest::windowsName(std::string(dir ? dir : ".") + "/" + relative);
-}
+std::string builtProgram(const std::string& relative) { return rktest::windowsName(rktest::builtFile(relative)); }
 
 const char* const kPrograms[] = {"launcher/stowpack.exe", "wizard/setup.exe", "installer/VantrySetup.exe"};
 
@@ -75,7 +73,7 @@ uint32_t little(const std::string& bytes, size_t at, int size) {
 // comes before anything is unpacked, and Setup inherits the elevated token.
 TEST(WindowsPrograms, TheLauncherAndTheInstallerRequireAdministrator) {
   for (const char* program : {"launcher/stowpack.exe", "installer/VantrySetup.exe"}) {
-    std::string manifest = manifestOf(builtFile(program));
+    std::string manifest = manifestOf(builtProgram(program));
     ASSERT_FALSE(manifest.empty()) << program << ": no manifest";
     expectTrustInfoForm(manifest, program);
     EXPECT_EQ("requireAdministrator", attribute(manifest, "requestedExecutionLevel", "level")) << program;
@@ -84,7 +82,7 @@ TEST(WindowsPrograms, TheLauncherAndTheInstallerRequireAdministrator) {
 
 // Setup runs with the rights of the launcher that starts it.
 TEST(WindowsPrograms, SetupRunsWithTheRightsOfItsStarter) {
-  std::string manifest = manifestOf(builtFile("wizard/setup.exe"));
+  std::string manifest = manifestOf(builtProgram("wizard/setup.exe"));
   ASSERT_FALSE(manifest.empty()) << "setup.exe: no manifest";
   expectTrustInfoForm(manifest, "wizard/setup.exe");
   EXPECT_EQ("asInvoker", attribute(manifest, "requestedExecutionLevel", "level"));
@@ -94,7 +92,7 @@ TEST(WindowsPrograms, SetupRunsWithTheRightsOfItsStarter) {
 TEST(WindowsPrograms, EveryProgramIsA64BitGuiProgram) {
   for (const char* program : kPrograms) {
     SCOPED_TRACE(program);
-    std::string image = rktest::readFile(builtFile(program));
+    std::string image = rktest::readFile(builtProgram(program));
     ASSERT_GT(image.size(), 0x40u);
     size_t pe = little(image, 0x3C, 4);
     ASSERT_LT(pe + 24 + 70, image.size());

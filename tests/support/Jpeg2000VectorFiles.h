@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "BuildFolders.h"
+
 inline std::string jpeg2000VectorPath(const std::string& name) {
-  std::string here = __FILE__;  // tests/support/
-  return here.substr(0, here.find_last_of('/')) + "/../jpeg2000/data/" + name;
+  return rktest::sourceFile("tests/jpeg2000/data/" + name);
 }
 
 inline std::vector<uint8_t> loadJpeg2000Vector(const std::string& name) {

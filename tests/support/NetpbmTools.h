@@ -31,10 +31,9 @@ class NetpbmFolder {
     s << in.rdbuf();
     return s.str();
   }
-  // Runs a shell command in the folder (tool messages suppressed); true when it succeeded.
-  bool run(const std::string& cmd) const {
-    return std::system(("cd '" + path() + "' && (" + cmd + ") 2>/dev/null").c_str()) == 0;
-  }
+  // Runs a shell command in the folder (tool messages suppressed); true when it succeeded. The
+  // folder is the shell's current folder: its path goes through no command line.
+  bool run(const std::string& cmd) const { return runProgram({"sh", "-c", cmd}, {path(), "", "/dev/null"}) == 0; }
 
   // A 20 x 15 pixmap of distinct colours (more than 256, so that Sun raster files stay 24-bit).
   static std::string colourfulPixmap() {

@@ -4,6 +4,9 @@
 #define RK_TEST_TEMPFOLDER_H
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <iconv.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +18,21 @@ namespace rktest {
 
 class TempFolder {
  public:
-  explicit TempFolder(const char* tag = "rktest") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+  explicit TempFolder(const char* tag = "rktest") : path_(make(tag)) {}
+  // A fresh folder named by the tag and a suffix of its own in the temporary folder (TMPDIR, else
+  // /tmp; on Windows the system's), left to the caller; "" when none could be made.
+  static std::string make(const char* tag) {
+#ifdef _WIN32
+    std::error_code ec;
+    std::string temp = std::filesystem::temp_directory_path(ec).string();
+    if (ec) return std::string();
+#else
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string temp = tmpdir && *tmpdir ? tmpdir : "/tmp";
+#endif
+    std::string pattern = (std::filesystem::path(temp) / (std::string(tag) + "-XXXXXX")).string();
     char* made = mkdtemp(&pattern[0]);
-    path_ = made ? made : "";
+    return made ? made : "";
   }
   ~TempFolder() {
     std::error_code ec;
@@ -34,12 +48,40 @@ class TempFolder {
   std::string path_;
 };
 
-// The Z: name of an ASCII host path ("/tmp/a" -> "Z:\tmp\a"); on Windows the path with backslashes.
+#ifndef _WIN32
+// A host text (UTF-8) in the emulated machine's ANSI code page (RKWIN_ACP, else 936), as the
+// stand-in names host files; as it is when it is ASCII or has no characters in that code page.
+inline std::string ansiText(const std::string& utf8) {
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return utf8;
+  const char* acp = std::getenv("RKWIN_ACP");
+  int cp = acp ? std::atoi(acp) : 0;
+  std::string charset = cp == 65001   ? "UTF-8"
+                        : cp == 20127 ? "ASCII"
+                        : cp == 28591 ? "ISO-8859-1"
+                                      : "CP" + std::to_string(cp > 0 ? cp : 936);
+  iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+  if (cd == iconv_t(-1)) return utf8;
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  char* to = &out[0];
+  size_t inLeft = utf8.size(), outLeft = out.size();
+  size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == size_t(-1)) return utf8;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+#endif
+
+// The Z: name of a host path ("/tmp/a" -> "Z:\tmp\a"), in the machine's ANSI code page; on
+// Windows the path with backslashes.
 inline std::string windowsName(const std::string& host) {
 #ifdef _WIN32
   std::string w = host;
 #else
-  std::string w = "Z:" + host;
+  std::string w = "Z:" + ansiText(host);
 #endif
   for (char& c : w)
     if (c == '/') c = '\\';

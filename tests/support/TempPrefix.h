@@ -24,12 +24,9 @@ class TempPrefix {
 
   // A fresh machine's folder (with its drive C:) in the temporary folder; empty when none could be made.
   static std::string make() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rkwin-test-XXXXXX";
-    char* made = mkdtemp(&pattern[0]);
-    if (!made) return std::string();
-    std::filesystem::create_directories(pattern + "/drive_c");
-    return pattern;
+    std::string root = rktest::TempFolder::make("rkwin-test");
+    if (!root.empty()) std::filesystem::create_directories(root + "/drive_c");
+    return root;
   }
   // Ends the machine's processes, then removes its folder.
   static void discard(const std::string& root) {

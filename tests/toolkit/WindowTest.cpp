@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "BuildFolders.h"
 #include "RKButton.h"
 #include "RKGuage.h"
 #include "RKHelper.h"
@@ -286,10 +287,10 @@ TEST_F(ContainerTest, HintIsAHiddenPopupSizedToItsText) {
 }
 
 // Saves a window holding a label, buttons in each state and gauges at 0, 37 and 100 percent
-// as a PNG file (RK_WIDGET_SCREENSHOT names it; otherwise a temporary file).
+// as a PNG file (RK_WIDGET_SCREENSHOT names it; otherwise rk_widgets.png in the build folder).
 TEST_F(WindowTest, ScreenshotOfEveryWidgetOfTheMainRoad) {
   const char* named = getenv("RK_WIDGET_SCREENSHOT");
-  std::string path = named ? named : ::testing::TempDir() + "rk_widgets.png";
+  std::string path = named ? named : rktest::builtFile("rk_widgets.png");
   ScriptedWindow* w = window(30);
   w->setBounds(40, 40, 360, 240, 0);
   w->setText("Widgets");

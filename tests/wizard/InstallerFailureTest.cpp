@@ -141,13 +141,16 @@ TEST_F(InstallerFailure, AProductFileThatCannotBeReadIsNotReportedAsInstalled) {
   ASSERT_EQ(0, chmod(viewer.c_str(), 0));
   std::vector<std::string> argv = {setupHost + "/Setup.exe"};
   if (geteuid() == 0) {
-    const std::string drop =
-        "setpriv --inh-caps=-dac_override,-dac_read_search --bounding-set=-dac_override,-dac_read_search -- ";
-    if (system((drop + "true").c_str()) != 0) GTEST_SKIP() << "root cannot give up its capabilities here";
-    if (system((drop + "cat '" + viewer + "' >/dev/null 2>&1").c_str()) == 0)
+    const std::vector<std::string> drop = {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                                           "--bounding-set=-dac_override,-dac_read_search", "--"};
+    auto dropped = [&](std::vector<std::string> command) {
+      command.insert(command.begin(), drop.begin(), drop.end());
+      return command;
+    };
+    if (runProgram(dropped({"true"})) != 0) GTEST_SKIP() << "root cannot give up its capabilities here";
+    if (runProgram(dropped({"cat", viewer}), kQuietRun) == 0)
       GTEST_SKIP() << "root still reads every file without its capabilities here";
-    argv.insert(argv.begin(), {"setpriv", "--inh-caps=-dac_override,-dac_read_search",
-                               "--bounding-set=-dac_override,-dac_read_search", "--"});
+    argv.insert(argv.begin(), drop.begin(), drop.end());
   }
   // Setup's own exit code: its entry function returns 0.
   EXPECT_EQ(0, run(failingPages(false), argv));
@@ -163,9 +166,7 @@ TEST_F(InstallerFailure, EmptySettingsFilesEndSetupWithoutAWindow) {
   fs::copy(built("installer/package"), package, fs::copy_options::recursive);
   for (const char* name : {"setup_cn.properties", "setup_en.properties"}) rktest::writeFile(package + "/" + name, "");
   std::string starter = prefix.root() + "/EmptySettings.exe";
-  std::string command = "'" + built("tools/packwriter") + "' '" + built("launcher/stowpack") + "' '" + package +
-                        "' Setup.exe '" + starter + "'";
-  ASSERT_EQ(0, system(command.c_str()));
+  ASSERT_EQ(0, runProgram({built("tools/packwriter"), built("launcher/stowpack"), package, "Setup.exe", starter}));
   EXPECT_EQ(0, run("shot shots/window.png\n", {starter}));
   EXPECT_FALSE(fs::exists(prefix.root() + "/shots/window.png"));
   expectNothingWritten();

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "BuildFolders.h"
+#include "HostPrograms.h"
 #include "TempFolder.h"
 #include "TempPrefix.h"
 
@@ -38,10 +40,7 @@ namespace fs = std::filesystem;
 using rktest::readFile;
 using rktest::windowsName;
 
-inline std::string built(const std::string& relative) {
-  const char* dir = getenv("RK_BUILD_DIR");
-  return std::string(dir ? dir : ".") + "/" + relative;
-}
+inline std::string built(const std::string& relative) { return rktest::builtFile(relative); }
 
 inline std::map<std::string, std::string> properties(const std::string& path) {
   std::map<std::string, std::string> out;
@@ -86,13 +85,9 @@ inline std::map<std::string, std::string> treeOf(const std::string& folder) {
 inline std::map<std::string, std::string> lnkinfo(const std::string& host) {
   std::map<std::string, std::string> fields;
   // The shortcut's ANSI texts are in the machine's code page.
-  std::string command = "lnkinfo -c windows-936 '" + host + "' 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return fields;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, p)) {
-    std::string line = buf;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::istringstream out(programOutput({"lnkinfo", "-c", "windows-936", host}));
+  for (std::string line; std::getline(out, line);) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     size_t colon = line.find(": ");
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
@@ -100,7 +95,6 @@ inline std::map<std::string, std::string> lnkinfo(const std::string& host) {
     name.erase(name.find_last_not_of(" \t") + 1);
     fields[name] = line.substr(colon + 2);
   }
-  pclose(p);
   return fields;
 }
 

@@ -155,12 +155,8 @@ inline void regSetString(HKEY root, const std::string& key, const char* name, co
 inline std::map<std::string, std::string> lnkFields(const std::string& windowsPath) {
   std::map<std::string, std::string> fields;
   // The shortcut's ANSI texts are in the machine's code page.
-  std::string command = "lnkinfo -c windows-936 '" + hostOf(windowsPath) + "' 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return fields;
-  char line[4096];
-  while (fgets(line, sizeof line, p)) {
-    std::string s = line;
+  std::istringstream out(programOutput({"lnkinfo", "-c", "windows-936", hostOf(windowsPath)}));
+  for (std::string s; std::getline(out, s);) {
     size_t colon = s.find(':');
     if (colon == std::string::npos) continue;
     std::string name = s.substr(0, colon), value = s.substr(colon + 1);
@@ -170,7 +166,6 @@ inline std::map<std::string, std::string> lnkFields(const std::string& windowsPa
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     fields[name] = value;
   }
-  pclose(p);
   return fields;
 }
 

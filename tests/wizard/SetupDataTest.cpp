@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "BuildFolders.h"
 #include "RKParam.h"
 #include "TempPrefix.h"
 #include "compat_path.h"
@@ -58,10 +59,7 @@ const char* const kKeys[] = {"caption",
                              "uninstall_regkey",
                              "regist_root"};
 
-std::string setupBuildFolder() {
-  const char* build = getenv("RK_BUILD_DIR");
-  return std::filesystem::absolute(std::string(build ? build : ".") + "/wizard").lexically_normal().string();
-}
+std::string setupBuildFolder() { return rktest::builtFile("wizard"); }
 
 std::string value(RKProperties& p, const char* key) {
   RKString v = p.getString(key, "");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildFolders.h"
 #include "Setup.h"
 #include "SetupFixture.h"
 #include "WizardDriver.h"
@@ -41,8 +42,7 @@ class WizardFixture : public SetupFixture {
     en.load(RKSDK::setupFolder + "setup_en.properties");
   }
   void copyShippedSetupFolder() {
-    const char* build = getenv("RK_BUILD_DIR");
-    std::string from = std::string(build ? build : ".") + "/wizard";
+    std::string from = rktest::builtFile("wizard");
     for (const char* f : {"setup_cn.properties", "setup_en.properties", "license_cn.txt", "license_en.txt", "setup.reg",
                           "logo.bmp", "logo2.bmp", "logo3.bmp", "logo_en.bmp", "logo3_en.bmp"})
       std::filesystem::copy_file(from + "/" + f, setupHost() + "/" + f);

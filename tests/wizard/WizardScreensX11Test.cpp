@@ -24,8 +24,7 @@ DWORD msNow() {
 }
 
 std::string pagesFolder() {
-  const char* build = getenv("RK_BUILD_DIR");
-  std::string dir = std::string(build ? build : ".") + "/wizard_pages";
+  std::string dir = rktest::builtFile("wizard_pages");
   std::filesystem::create_directories(dir);
   return dir;
 }

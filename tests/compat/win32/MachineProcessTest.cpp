@@ -206,8 +206,8 @@ int endsBySelf(pid_t pid) {
 // waiting, what that one started) before its folder goes; a program of the machine that starts
 // only after its machine was removed ends at once and makes nothing.
 TEST(MachineProcesses, NoProgramOutlivesItsMachineOrMakesItAgain) {
-  std::string root, system32,
-      pidFile = std::filesystem::temp_directory_path() / ("rk-grandchild-" + std::to_string(getpid()));
+  rktest::TempFolder scratch("rkgrandchild");
+  std::string root, system32, pidFile = scratch / "grandchild";
   pid_t shell = 0, grandchild = 0;
   {
     TempPrefix prefix;
@@ -221,7 +221,9 @@ TEST(MachineProcesses, NoProgramOutlivesItsMachineOrMakesItAgain) {
     // A started program learns the machine it was started in, whatever its parent's environment
     // says: that is how a late one knows its machine is gone.
     rktest::ScopedEnv stale("RKWIN_STARTED_IN", "/elsewhere");
-    std::string line = "Z:\\bin\\sh -c \"sleep 600 & echo $! $RKWIN_STARTED_IN >" + pidFile + "; wait\"";
+    // The shell finds its pid file in its environment: no host path goes through its command line.
+    rktest::ScopedEnv pidFileVariable("RK_PID_FILE", pidFile.c_str());
+    std::string line = "Z:\\bin\\sh -c \"sleep 600 & echo $! $RKWIN_STARTED_IN >\\\"$RK_PID_FILE\\\"; wait\"";
     STARTUPINFOA si;
     memset(&si, 0, sizeof si);
     si.cb = sizeof si;
@@ -232,11 +234,11 @@ TEST(MachineProcesses, NoProgramOutlivesItsMachineOrMakesItAgain) {
     ASSERT_TRUE(eventually([&] { return TempPrefix::readFile(pidFile).find('\n') != std::string::npos; }));
     std::istringstream started(TempPrefix::readFile(pidFile));
     std::string startedIn;
-    started >> grandchild >> startedIn;
+    started >> grandchild;
+    std::getline(started >> std::ws, startedIn);  // the rest of the line: the folder may hold blanks
     ASSERT_GT(grandchild, 0);
     EXPECT_EQ(startedIn, root);
   }
-  std::filesystem::remove(pidFile);
   EXPECT_FALSE(rktest::hostProcessRuns(shell)) << "the shell";
   EXPECT_FALSE(rktest::hostProcessRuns(grandchild)) << "a program started by a program of the machine";
   EXPECT_FALSE(std::filesystem::exists(root));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "HostPrograms.h"
 #include "TempFolder.h"
 #include "TempPrefix.h"
 #include "compat_module.h"
@@ -25,8 +26,12 @@ const std::string kYun = "\xDF\x5C";    // 運
 // A shell program that records its argument count, its arguments (as they are: printf, not
 // echo, which would read backslashes as escapes) and its current folder.
 std::string recorder(const std::string& report) {
-  return "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; pwd; } > '" + report + "'\n";
+  return "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; pwd; } > " +
+         shellQuoted(report) + "\n";
 }
+
+// A program's name quoted at the start of a command line, so that blanks in it separate nothing.
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 struct Started {
   BOOL ok = FALSE;
@@ -51,6 +56,7 @@ Started start(const char* application, std::string line, LPVOID environment = nu
 
 // Every test runs on a fresh emulated machine.
 class ProcessStart : public ::testing::Test {
+ protected:
   TempPrefix prefix_;
 };
 class ProcessWait : public ProcessStart {};
@@ -67,7 +73,7 @@ TEST_F(ProcessStart, StartsAProgramThatIsNotMarkedExecutable) {
   rktest::TempFolder dir;
   std::string prog = dir / "prog.exe";
   writeFile(prog, recorder(dir / "report"), 0644);
-  Started s = start(nullptr, windowsName(prog) + " one \"two three\" a\\\"b");
+  Started s = start(nullptr, quoted(windowsName(prog)) + " one \"two three\" a\\\"b");
   ASSERT_TRUE(s.ok) << s.error;
   EXPECT_NE(s.info.hProcess, nullptr);
   EXPECT_EQ((DWORD)(intptr_t)s.info.hProcess, s.info.dwProcessId);
@@ -81,33 +87,33 @@ TEST_F(ProcessStart, StartsAProgramThatIsNotMarkedExecutable) {
   EXPECT_EQ(WaitForSingleObject(s.info.hProcess, 0), (DWORD)WAIT_OBJECT_0);
 }
 
-// An unquoted line with blanks names its shortest program first: ...\m\tmp.exe runs, not the
+// An unquoted line with blanks names its shortest program first: C:\m\tmp.exe runs, not the
 // program the whole first part names. A plain file without extension is no program: its start
-// fails and leaves it as it was.
+// fails and leaves it as it was. The programs are on drive C:, so that the line holds the test's
+// own blanks only, whatever the temporary folder is named.
 TEST_F(ProcessStart, UnquotedLineWithBlanksRunsTheShortestName) {
   rktest::TempFolder dir;
-  std::filesystem::create_directories(dir / "m/tmp dir/x");
-  writeFile(dir / "m/tmp.exe", recorder(dir / "report"), 0755);
-  writeFile(dir / "m/tmp dir/x/prog.exe", recorder(dir / "decoy"), 0755);
-  Started s = start(nullptr, windowsName(dir / "m/tmp dir/x/prog.exe") + " arg");
+  std::filesystem::create_directories(prefix_.onC("m/tmp dir/x"));
+  writeFile(prefix_.onC("m/tmp.exe"), recorder(dir / "report"), 0755);
+  writeFile(prefix_.onC("m/tmp dir/x/prog.exe"), recorder(dir / "decoy"), 0755);
+  Started s = start(nullptr, "C:\\m\\tmp dir\\x\\prog.exe arg");
   ASSERT_TRUE(s.ok) << s.error;
   WaitForSingleObject(s.info.hProcess, INFINITE);
   // The program still sees the line split the way the C runtime splits it.
-  std::string tail = "[dir\\x\\prog.exe]\n[arg]\n" + std::filesystem::current_path().string() + "\n";
-  std::string report = readFile(dir / "report");
-  EXPECT_EQ(report.substr(report.size() - std::min(report.size(), tail.size())), tail) << report;
+  std::string folder = std::filesystem::current_path().string();
+  EXPECT_EQ(readFile(dir / "report"), "2\n[dir\\x\\prog.exe]\n[arg]\n" + folder + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "decoy"));
 
-  std::filesystem::remove(dir / "m/tmp.exe");
-  writeFile(dir / "m/tmp", "plain text\n", 0644);
-  Started text = start(nullptr, windowsName(dir / "m/tmp") + " arg");
+  std::filesystem::remove(prefix_.onC("m/tmp.exe"));
+  writeFile(prefix_.onC("m/tmp"), "plain text\n", 0644);
+  Started text = start(nullptr, "C:\\m\\tmp arg");
   EXPECT_FALSE(text.ok);
   EXPECT_TRUE(text.error == ERROR_BAD_EXE_FORMAT || text.error == ERROR_FILE_NOT_FOUND) << text.error;
   EXPECT_EQ(text.info.hProcess, nullptr);
   struct stat st;
-  ASSERT_EQ(stat((dir / "m/tmp").c_str(), &st), 0);
+  ASSERT_EQ(stat(prefix_.onC("m/tmp").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
-  EXPECT_EQ(readFile(dir / "m/tmp"), "plain text\n");
+  EXPECT_EQ(readFile(prefix_.onC("m/tmp")), "plain text\n");
 }
 
 TEST_F(ProcessStart, QuotedNameAndApplicationNameGiveNoArguments) {
@@ -132,7 +138,7 @@ TEST_F(ProcessStart, QuotedNameAndApplicationNameGiveNoArguments) {
 TEST_F(ProcessStart, AddsExeWhenTheNameHasNoExtension) {
   rktest::TempFolder dir;
   writeFile(dir / "tool.exe", recorder(dir / "report"), 0755);
-  Started s = start(nullptr, windowsName(dir / "tool") + " /s");
+  Started s = start(nullptr, quoted(windowsName(dir / "tool")) + " /s");
   ASSERT_TRUE(s.ok) << s.error;
   WaitForSingleObject(s.info.hProcess, INFINITE);
   EXPECT_EQ(readFile(dir / "report").substr(0, 7), "1\n[/s]\n");
@@ -143,10 +149,10 @@ TEST_F(ProcessStart, ExeIsAddedOnlyToANameWithoutAnExtension) {
   rktest::TempFolder dir;
   writeFile(dir / "a.b\xE8\xAA\xA0.exe", recorder(dir / "report"), 0755);  // a.b誠.exe
   writeFile(dir / "c\xE8\xAA\xA0.exe", recorder(dir / "report"), 0755);    // c誠.exe
-  Started dotted = start(nullptr, windowsName(dir.path()) + "\\a.b" + kCheng);
+  Started dotted = start(nullptr, quoted(windowsName(dir.path()) + "\\a.b" + kCheng));
   EXPECT_FALSE(dotted.ok) << "a.b誠 has the extension .b誠";
   EXPECT_EQ(dotted.error, (DWORD)ERROR_FILE_NOT_FOUND);
-  Started plain = start(nullptr, windowsName(dir.path()) + "\\c" + kCheng + " /s");
+  Started plain = start(nullptr, quoted(windowsName(dir.path()) + "\\c" + kCheng) + " /s");
   ASSERT_TRUE(plain.ok) << plain.error;
   WaitForSingleObject(plain.info.hProcess, INFINITE);
   EXPECT_EQ(readFile(dir / "report").substr(0, 7), "1\n[/s]\n");
@@ -155,21 +161,21 @@ TEST_F(ProcessStart, ExeIsAddedOnlyToANameWithoutAnExtension) {
 TEST_F(ProcessStart, UsesTheGivenFolderAndEnvironment) {
   rktest::TempFolder dir;
   std::string report = dir / "report";
-  writeFile(dir / "env.sh", "#!/bin/sh\n{ pwd; echo \"$RK_PROBE\"; } > '" + report + "'\n");
+  writeFile(dir / "env.sh", "#!/bin/sh\n{ pwd; echo \"$RK_PROBE\"; } > " + shellQuoted(report) + "\n");
   static char block[] = "RK_PROBE=hello\0PATH=/usr/bin:/bin\0";
-  Started s = start(nullptr, windowsName(dir / "env.sh"), block, windowsName(dir.path()).c_str());
+  Started s = start(nullptr, quoted(windowsName(dir / "env.sh")), block, windowsName(dir.path()).c_str());
   ASSERT_TRUE(s.ok) << s.error;
   WaitForSingleObject(s.info.hProcess, INFINITE);
   EXPECT_EQ(readFile(report), dir.path() + "\nhello\n");
 
-  Started bad = start(nullptr, windowsName(dir / "env.sh"), nullptr, windowsName(dir / "missing").c_str());
+  Started bad = start(nullptr, quoted(windowsName(dir / "env.sh")), nullptr, windowsName(dir / "missing").c_str());
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(bad.error, (DWORD)ERROR_DIRECTORY);
 }
 
 TEST_F(ProcessStart, FailsWithoutTouchingTheResultForMissingOrUnrunnablePrograms) {
   rktest::TempFolder dir;
-  Started missing = start(nullptr, windowsName(dir / "nothing.exe"));
+  Started missing = start(nullptr, quoted(windowsName(dir / "nothing.exe")));
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error, (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(missing.info.hProcess, nullptr);
@@ -181,7 +187,7 @@ TEST_F(ProcessStart, FailsWithoutTouchingTheResultForMissingOrUnrunnablePrograms
   EXPECT_EQ(folder.info.hProcess, nullptr);
 
   writeFile(dir / "data.exe", "\x01\x02\x03\x04 not a program");
-  Started data = start(nullptr, windowsName(dir / "data.exe"));
+  Started data = start(nullptr, quoted(windowsName(dir / "data.exe")));
   EXPECT_FALSE(data.ok);
   EXPECT_EQ(data.info.hProcess, nullptr);
   // Marked executable for the attempt only: the file keeps its mode.
@@ -197,15 +203,17 @@ TEST_F(ProcessStart, ArgumentsAreSplitCharacterByCharacter) {
   rktest::TempFolder dir;
   writeFile(dir / "prog.exe", recorder(dir / "report"), 0755);
   std::string folder = std::filesystem::current_path().string();
-  Started s = start(nullptr, windowsName(dir / "prog.exe") + " \"C:\\Program Files\\Vantry " + kCheng + "\" " + kCheng +
-                                 "\"a b\" " + kYun + "\\\\\"c\" d\\\"e");
+  Started s = start(nullptr, quoted(windowsName(dir / "prog.exe")) + " \"C:\\Program Files\\Vantry " + kCheng + "\" " +
+                                 kCheng + "\"a b\" " + kYun + "\\\\\"c\" d\\\"e");
   ASSERT_TRUE(s.ok) << s.error;
   WaitForSingleObject(s.info.hProcess, INFINITE);
   EXPECT_EQ(readFile(dir / "report"), "4\n[C:\\Program Files\\Vantry " + kCheng + "]\n[" + kCheng + "a b]\n[" + kYun +
                                           "\\c]\n[d\"e]\n" + folder + "\n");
 
+  // The program is on drive C: here, whose name is ASCII in every code page.
+  writeFile(prefix_.onC("prog.exe"), recorder(dir / "report"), 0755);
   rktest::ScopedEnv acp("RKWIN_ACP", "1252");
-  Started single = start(nullptr, windowsName(dir / "prog.exe") + " \"x\xD5\\\" y\"");
+  Started single = start(nullptr, "C:\\prog.exe \"x\xD5\\\" y\"");
   ASSERT_TRUE(single.ok) << single.error;
   WaitForSingleObject(single.info.hProcess, INFINITE);
   EXPECT_EQ(readFile(dir / "report"), "1\n[x\xD5\" y]\n" + folder + "\n");
@@ -236,7 +244,7 @@ TEST_F(ProcessWait, ReturnsAtOnceForAnInvalidHandleAndTimesOut) {
 
   rktest::TempFolder dir;
   writeFile(dir / "slow.sh", "#!/bin/sh\nsleep 0.3\n", 0755);
-  Started s = start(nullptr, windowsName(dir / "slow.sh"));
+  Started s = start(nullptr, quoted(windowsName(dir / "slow.sh")));
   ASSERT_TRUE(s.ok) << s.error;
   EXPECT_EQ(WaitForSingleObject(s.info.hProcess, 20), (DWORD)WAIT_TIMEOUT);
   EXPECT_EQ(WaitForSingleObject(s.info.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
@@ -275,7 +283,7 @@ TEST_F(TempPath, AFolderEndingInADoubleByteCharacterGetsItsBackslash) {
 TEST_F(ProcessClose, ClosesProcessHandlesOnce) {
   rktest::TempFolder dir;
   writeFile(dir / "quick.sh", "#!/bin/sh\nexit 0\n", 0755);
-  Started s = start(nullptr, windowsName(dir / "quick.sh"));
+  Started s = start(nullptr, quoted(windowsName(dir / "quick.sh")));
   ASSERT_TRUE(s.ok) << s.error;
   EXPECT_EQ(WaitForSingleObject(s.info.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
   EXPECT_TRUE(CloseHandle(s.info.hProcess));
@@ -287,7 +295,7 @@ TEST_F(ProcessClose, ClosesProcessHandlesOnce) {
 TEST_F(ProcessClose, ThreadHandleClosesApartFromTheProcessHandle) {
   rktest::TempFolder dir;
   writeFile(dir / "quick.sh", "#!/bin/sh\nexit 0\n", 0755);
-  Started s = start(nullptr, windowsName(dir / "quick.sh"));
+  Started s = start(nullptr, quoted(windowsName(dir / "quick.sh")));
   ASSERT_TRUE(s.ok) << s.error;
   EXPECT_NE(s.info.hThread, s.info.hProcess);
   EXPECT_NE(s.info.hThread, nullptr);

@@ -2,6 +2,8 @@
 
 #include "compat_registry.h"
 
+#include "BuildFolders.h"
+#include "HostPrograms.h"
 #include "LetterCases.h"
 #include "TempFolder.h"
 #include "TempPrefix.h"
@@ -19,6 +21,9 @@
 #include <vector>
 
 namespace {
+
+// The built registry editor run on a script of drive C: (silently, as Setup runs it); its exit code.
+int regedit(const std::string& script) { return runProgram({rktest::builtFile("system32/regedit.exe"), "/s", script}); }
 
 class Registry : public ::testing::Test {
  protected:
@@ -279,8 +284,6 @@ TEST_F(Registry, DoubleByteNamesAndTextsRoundTripThroughTheStore) {
 // The system's registry script is a REGEDIT4 file in the ANSI code page; the registry editor
 // reads its escapes character by character.
 TEST_F(Registry, TheRegistryEditorImportsDoubleByteTextsWhole) {
-  const char* build = getenv("RK_BUILD_DIR");
-  if (!build) GTEST_SKIP() << "RK_BUILD_DIR not set";
   const std::string script =
       "REGEDIT4\r\n\r\n"
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantry\\Viewer]\r\n"
@@ -316,8 +319,7 @@ TEST_F(Registry, TheRegistryEditorImportsDoubleByteTextsWhole) {
       "@=\"" +
       kBi + "]\"\r\n";
   TempPrefix::writeFile(prefix_.onC("setup_temp.reg"), script);
-  std::string programs = std::string(build) + "/system32/";
-  ASSERT_EQ(system((programs + "regedit.exe /s 'C:\\setup_temp.reg'").c_str()), 0);
+  ASSERT_EQ(regedit("C:\\setup_temp.reg"), 0);
   const char* viewer = "SOFTWARE\\Vantry\\Viewer";
   EXPECT_EQ(queryString(HKEY_LOCAL_MACHINE, viewer, "InstallDir"), "C:\\Program Files\\Vantry " + kCheng);
   EXPECT_EQ(queryString(HKEY_LOCAL_MACHINE, viewer, "Folder"), "C:\\" + kChenCheng + "\\");
@@ -336,7 +338,7 @@ TEST_F(Registry, TheRegistryEditorImportsDoubleByteTextsWhole) {
   TempPrefix::writeFile(prefix_.onC("single.reg"),
                         "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\\xD5\\]\r\n\"A\"=\"\xD5\\\\\"\r\n"
                         "\"B\"=\"\xD5\\\"x\"\r\n");
-  ASSERT_EQ(system((programs + "regedit.exe /s 'C:\\single.reg'").c_str()), 0);
+  ASSERT_EQ(regedit("C:\\single.reg"), 0);
   EXPECT_EQ(queryString(HKEY_CURRENT_USER, "Software\\\xD5", "A"), "\xD5\\");
   EXPECT_EQ(queryString(HKEY_CURRENT_USER, "Software\\\xD5", "B"), "\xD5\"x");
   EXPECT_NE(storeText().find("\n\"A\"=\"\xD5\\\\\"\n"), std::string::npos) << storeText();
@@ -398,14 +400,12 @@ class RegistryTexts : public Registry {
       RegCloseKey(key);
     }
     readsBack(rows, "in the store");
-    const char* build = getenv("RK_BUILD_DIR");
-    if (!build) return;
     const std::string exported = storeText();
     TempPrefix other;
     TempPrefix::writeFile(other.onC("exported.reg"), exported);
     {
       rktest::ScopedEnv acp("RKWIN_ACP", "1252");
-      ASSERT_EQ(system((std::string(build) + "/system32/regedit.exe /s 'C:\\exported.reg'").c_str()), 0);
+      ASSERT_EQ(regedit("C:\\exported.reg"), 0);
     }
     readsBack(rows, "imported");
   }
@@ -504,12 +504,10 @@ TEST_F(Registry, NamesWrittenInDifferentCodePagesStayApart) {
 // the quote ends the text. In the store a text whose escaped quote would pair with such a byte is
 // written as hex(1), and the file stays in the code page of its other texts.
 TEST_F(Registry, ALoneLeadByteBeforeAQuoteStandsAlone) {
-  const char* build = getenv("RK_BUILD_DIR");
-  if (!build) GTEST_SKIP() << "RK_BUILD_DIR not set";
   TempPrefix::writeFile(prefix_.onC("cut.reg"),
                         "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\" + kCheng +
                             "]\r\n\"Cut\"=\"abc\xD5\"\r\n\"\xD5\"=\"name\"\r\n\"Next\"=\"1\"\r\n");
-  ASSERT_EQ(system((std::string(build) + "/system32/regedit.exe /s 'C:\\cut.reg'").c_str()), 0);
+  ASSERT_EQ(regedit("C:\\cut.reg"), 0);
   const std::string path = "Software\\" + kCheng;
   EXPECT_EQ(queryString(HKEY_CURRENT_USER, path.c_str(), "Cut"), "abc\xD5");
   EXPECT_EQ(queryString(HKEY_CURRENT_USER, path.c_str(), "\xD5"), "name");
@@ -611,12 +609,10 @@ LONG makeKeyWith(const std::string& path, const char* name, const char* text, DW
   return rc;
 }
 
-// Imports a script through the registry editor where it is built, else as it does.
+// Imports a script through the built registry editor.
 bool importScript(const TempPrefix& machine, const std::string& script) {
-  const char* build = getenv("RK_BUILD_DIR");
-  if (!build) return compat_reg_import_text(script);
   TempPrefix::writeFile(machine.onC("script.reg"), script);
-  return system((std::string(build) + "/system32/regedit.exe /s 'C:\\script.reg'").c_str()) == 0;
+  return regedit("C:\\script.reg") == 0;
 }
 
 // Every call finds a name by its characters in the code page of its process: a create, set or

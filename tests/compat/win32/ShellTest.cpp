@@ -3,6 +3,7 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include "BuildFolders.h"
 #include "HostPrograms.h"
 #include "TempFolder.h"
 #include "TempPrefix.h"
@@ -37,17 +38,6 @@ std::string specialFolder(int csidl) {
   BOOL ok = SHGetPathFromIDListA(pidl, path);
   ILFree(pidl);
   return ok ? path : "";
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 TEST(SpecialFolders, LieInTheUserProfileAndExist) {
@@ -167,7 +157,7 @@ TEST(ShellLinkObject, NeedsTheComponentLibraryAndSavesARealLinkFile) {
   // Another reader of the published format agrees, where one is installed.
   std::string host = hostOf(prefix, shortcut);
   if (haveProgram("lnkinfo")) {
-    std::string info = run("lnkinfo '" + host + "' 2>&1");
+    std::string info = programOutput({"lnkinfo", host}, true);
     EXPECT_NE(info.find("Local path"), std::string::npos) << info;
     EXPECT_NE(info.find("VantryView.exe"), std::string::npos) << info;
     EXPECT_NE(info.find("vantry.ico"), std::string::npos) << info;
@@ -176,13 +166,11 @@ TEST(ShellLinkObject, NeedsTheComponentLibraryAndSavesARealLinkFile) {
 
 TEST(RegistryPrograms, RegeditImportsAScriptAndRegsvr32RecordsTheLibrary) {
   TempPrefix prefix;
-  const char* build = getenv("RK_BUILD_DIR");
-  if (!build) GTEST_SKIP() << "RK_BUILD_DIR not set";
-  std::string programs = std::string(build) + "/system32/";
+  std::string programs = rktest::builtFile("system32") + "/";
   TempPrefix::writeFile(prefix.onC("setup_temp.reg"),
                         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantry]\r\n"
                         "\"Path\"=\"C:\\\\Program Files\\\\Vantry\"\r\n");
-  ASSERT_EQ(system((programs + "regedit.exe /s 'C:\\setup_temp.reg'").c_str()), 0);
+  ASSERT_EQ(runProgram({programs + "regedit.exe", "/s", "C:\\setup_temp.reg"}), 0);
   HKEY key;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vantry", 0, KEY_READ, &key), ERROR_SUCCESS);
   char buf[256] = {0};
@@ -191,14 +179,14 @@ TEST(RegistryPrograms, RegeditImportsAScriptAndRegsvr32RecordsTheLibrary) {
   EXPECT_STREQ(buf, "C:\\Program Files\\Vantry");
   RegCloseKey(key);
 
-  EXPECT_NE(system((programs + "regsvr32.exe /s 'C:\\missing.dll'").c_str()), 0);
+  EXPECT_NE(runProgram({programs + "regsvr32.exe", "/s", "C:\\missing.dll"}), 0);
   TempPrefix::writeFile(prefix.onC("ext.dll"), "MZ");
-  ASSERT_EQ(system((programs + "regsvr32.exe /s 'C:\\ext.dll'").c_str()), 0);
+  ASSERT_EQ(runProgram({programs + "regsvr32.exe", "/s", "C:\\ext.dll"}), 0);
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\RKWin\\RegisteredServers", 0, KEY_READ, &key), ERROR_SUCCESS);
   size = sizeof buf;
   EXPECT_EQ(RegQueryValueExA(key, "C:\\ext.dll", NULL, NULL, (BYTE*)buf, &size), ERROR_SUCCESS);
   RegCloseKey(key);
-  ASSERT_EQ(system((programs + "regsvr32.exe /s /u 'C:\\ext.dll'").c_str()), 0);
+  ASSERT_EQ(runProgram({programs + "regsvr32.exe", "/s", "/u", "C:\\ext.dll"}), 0);
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\RKWin\\RegisteredServers", 0, KEY_READ, &key), ERROR_SUCCESS);
   size = sizeof buf;
   EXPECT_EQ(RegQueryValueExA(key, "C:\\ext.dll", NULL, NULL, (BYTE*)buf, &size), ERROR_FILE_NOT_FOUND);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "BuildFolders.h"
 #include "TempPrefix.h"
 #include "XvfbServer.h"
 #include "compat_shell.h"
@@ -127,22 +128,17 @@ class FolderBrowserX11 : public WinsysTest {
 };
 
 TEST_F(FolderBrowserX11, TypedFolderAndOkIsTheAnswer) {
-  const char* build = getenv("RK_BUILD_DIR");
-  std::string shot = std::string(build ? build : ".") + "/folder_browser.png";
+  std::string shot = rktest::builtFile("folder_browser.png");
   EXPECT_EQ("C:\\Chosen Folder", browse({pointAtBox(), type("C:\\Chosen Folder\\"), okButton()}, shot));
   EXPECT_EQ("Chosen Folder", lastName);
   EXPECT_EQ(kTitle, std::string(compat_folder_browser_last_title()));
   // A host path is taken on Z:, and Return is OK.
   std::string host = prefix.onC("Chosen Folder");
-  std::string z = "Z:" + host;
-  for (char& c : z)
-    if (c == '/') c = '\\';
-  EXPECT_EQ(z, browse({pointAtBox(), type(host + "/"), key("Return")}));
+  EXPECT_EQ(rktest::windowsName(host), browse({pointAtBox(), type(host + "/"), key("Return")}));
 }
 
 TEST_F(FolderBrowserX11, MissingFolderKeepsTheBoxOpenAndCancelReturnsNothing) {
-  const char* build = getenv("RK_BUILD_DIR");
-  std::string shot = std::string(build ? build : ".") + "/folder_browser_missing.png";
+  std::string shot = rktest::builtFile("folder_browser_missing.png");
   EXPECT_EQ("(none)", browse({pointAtBox(), type("C:\\No Such Folder"), key("Return"), pause(), okButton(), pause(),
                               cancelButton()},
                              shot));

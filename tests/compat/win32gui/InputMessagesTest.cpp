@@ -1,4 +1,5 @@
 // Mouse, keyboard, focus, capture and tracking messages as the toolkit relies on them.
+#include "TempFolder.h"
 #include "WinsysTestSupport.h"
 
 #include <cstdio>
@@ -315,21 +316,22 @@ TEST_F(InputMessages, CursorFromTheClassOnSetCursor) {
   EXPECT_FALSE(DestroyIcon(copy));
   EXPECT_EQ(CreateIcon(nullptr, 0, 0, 1, 24, nullptr, nullptr), nullptr);
   // Icon files load by their Windows name; anything else is refused.
-  const char* host = "/tmp/rkwinsys-test.ico";
-  FILE* f = fopen(host, "wb");
+  rktest::TempFolder folder("rkwinsys");
+  const std::string host = folder / "test.ico", name = rktest::windowsName(host);
+  FILE* f = fopen(host.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   const unsigned char dir[6] = {0, 0, 1, 0, 1, 0};
   fwrite(dir, 1, 6, f);
   fclose(f);
-  HANDLE loaded = LoadImageA(nullptr, "Z:\\tmp\\rkwinsys-test.ico", IMAGE_ICON, 64, 64, LR_LOADFROMFILE);
+  HANDLE loaded = LoadImageA(nullptr, name.c_str(), IMAGE_ICON, 64, 64, LR_LOADFROMFILE);
   EXPECT_NE(loaded, nullptr);
   EXPECT_TRUE(DestroyIcon(HICON(loaded)));
-  f = fopen(host, "wb");
+  f = fopen(host.c_str(), "wb");
   fputs("not an icon", f);
   fclose(f);
-  EXPECT_EQ(LoadImageA(nullptr, "Z:\\tmp\\rkwinsys-test.ico", IMAGE_ICON, 64, 64, LR_LOADFROMFILE), nullptr);
-  unlink(host);
-  EXPECT_EQ(LoadImageA(nullptr, "Z:\\tmp\\rkwinsys-test.ico", IMAGE_ICON, 64, 64, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImageA(nullptr, name.c_str(), IMAGE_ICON, 64, 64, LR_LOADFROMFILE), nullptr);
+  unlink(host.c_str());
+  EXPECT_EQ(LoadImageA(nullptr, name.c_str(), IMAGE_ICON, 64, 64, LR_LOADFROMFILE), nullptr);
 }
 
 TEST_F(InputMessages, CaretIsOnePerThreadAndCountsShowsAndHides) {

@@ -1,4 +1,5 @@
 // The queue: posting, priorities, quit, timers, painting, window DCs and the modal box.
+#include "TempFolder.h"
 #include "WinsysTestSupport.h"
 
 #include <cstdio>
@@ -182,17 +183,14 @@ TEST_F(QueueTimerPaint, WindowDCsDrawIntoTheTopLevelSurface) {
   EXPECT_EQ(compat_read_pixels(c, px.data(), px.size()), px.size());
   EXPECT_EQ(px[0], 0x0000FF00u);
   EXPECT_EQ(px[29 * 30 + 29], 0x000000FFu);
-  char path[] = "/tmp/rkwinsysXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  EXPECT_TRUE(compat_save_png(c, path));
-  FILE* f = fopen(path, "rb");
+  rktest::TempFolder dir("rkwinsys");
+  const std::string path = dir / "child.png";
+  EXPECT_TRUE(compat_save_png(c, path.c_str()));
+  FILE* f = fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   unsigned char sig[8] = {};
   EXPECT_EQ(fread(sig, 1, 8, f), 8u);
   fclose(f);
-  unlink(path);
   EXPECT_EQ(sig[1], 'P');
   // A class DC is the same every time and survives moves and resizes.
   HWND o = child(t, 60, 40, 20, 20, WS_CHILD | WS_VISIBLE, "RecOwnDC");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "BuildFolders.h"
 #include "GdiTestSupport.h"
 
 namespace {
@@ -242,8 +243,7 @@ TEST(Overview, EveryOperationDrawnAndSavedAsPng) {
   Rectangle(c.dc, 150, 180, 310, 200);
   DrawTextA(c.dc, "&Centred text", -1, &tr, DT_SINGLELINE | DT_CENTER);
   DrawStateA(c.dc, nullptr, nullptr, LPARAM("&Disabled"), 0, 10, 210, 0, 0, DST_PREFIXTEXT | DSS_DISABLED);
-  const char* dir = std::getenv("RK_BUILD_DIR");
-  std::string path = std::string(dir ? dir : "/tmp") + "/gdi_overview.png";
+  std::string path = rktest::builtFile("gdi_overview.png");
   EXPECT_TRUE(compat_SaveDCPng(c.dc, path.c_str()));
   EXPECT_FALSE(compat_SaveDCPng(nullptr, path.c_str()));
 }

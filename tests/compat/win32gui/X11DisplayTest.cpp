@@ -1,5 +1,6 @@
 // The X11 display under a private Xvfb server: a window with children shows its pixels in an
 // X screenshot and reacts to clicks injected through the X server.
+#include "TempFolder.h"
 #include "WinsysTestSupport.h"
 #include "XvfbServer.h"
 
@@ -33,19 +34,16 @@ struct Shot {
 };
 
 bool screenshot(Shot* shot) {
-  char path[] = "/tmp/rkwinsys-xwd-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return false;
-  close(fd);
+  rktest::TempFolder dir("rkwinsys-xwd");
+  const std::string path = dir / "root.xwd";
   bool ok = run({"xwd", "-root", "-silent", "-out", path}) == 0;
   std::vector<unsigned char> data;
-  if (FILE* f = fopen(path, "rb")) {
+  if (FILE* f = fopen(path.c_str(), "rb")) {
     unsigned char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
     fclose(f);
   }
-  unlink(path);
   if (!ok || data.size() < 100) return false;
   uint32_t headerSize = be32(&data[0]), width = be32(&data[16]), height = be32(&data[20]);
   uint32_t byteOrder = be32(&data[28]), bpp = be32(&data[44]), bytesPerLine = be32(&data[48]);

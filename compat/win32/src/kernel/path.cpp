@@ -198,7 +198,9 @@ void installSystemPrograms(const std::string& system32) {
     std::string target = system32 + "/" + name, source = from + "/" + name;
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
-      symlink(source.c_str(), target.c_str());
+      // Where the link cannot be made (another program of the machine made it meanwhile, or the
+      // folder is read-only), the name stays as it is.
+      if (symlink(source.c_str(), target.c_str()) != 0) continue;
     } else if (S_ISLNK(st.st_mode) && stat(target.c_str(), &st) != 0 &&
                (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)) {
       // Replaced in one step, so that a program started meanwhile finds one link or the other
