@@ -43,8 +43,9 @@ run_ctest() { # <label> [ctest arguments...]
 
 status=0
 # The tests of GBK text (the string suites, and paths with double-byte characters) need the
-# ANSI code page 936; they run in the Chinese locale.
-cp936='^(StringCp936\.|StringWide\.|StringDoubleByte\.|FilePath\.DoubleByteNamesKeepTheirLastByte$|PackageTable\.EntryPathsNameTheSameFileWhateverTheCaseAndSeparators$|PackageTable\.DoubleByteEntryPathsAreSplitByCharacter$)'
+# ANSI code page 936; they run in the Chinese locale. So does the death test, whose program is
+# started again by its name in the ANSI code page, which a checkout in a Chinese folder needs.
+cp936='^(KduMessagesDeathTest\.|StringCp936\.|StringWide\.|StringDoubleByte\.|FilePath\.DoubleByteNamesKeepTheirLastByte$|PackageTable\.EntryPathsNameTheSameFileWhateverTheCaseAndSeparators$|PackageTable\.DoubleByteEntryPathsAreSplitByCharacter$)'
 LC_ALL=zh_CN.UTF-8 run_ctest "code page 936" -R "$cp936" || status=1
 # The wineserver shuts down a few seconds after the last program of that run has gone, and a
 # program that starts while it shuts down can fail before it runs ("Connection reset by peer"):

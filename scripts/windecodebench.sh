@@ -17,7 +17,7 @@ runs=${1:-5}
 "$top/scripts/build-windows.sh" >/dev/null
 linux=$top/build/bench/rkdecode
 windows=$top/build-windows/bench/rkdecode.exe
-dir=$(mktemp -d /tmp/windecodebench.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/windecodebench.XXXXXX")
 export WINEPREFIX=$dir/prefix HOME=$dir/home WINEDEBUG=-all WINEARCH=win64
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 trap 'wineserver -k 2>/dev/null || :; rm -rf "$dir"' EXIT
