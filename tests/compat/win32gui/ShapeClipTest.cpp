@@ -172,7 +172,7 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
   }
   {
     // Lines spanning the whole coordinate range: the main diagonal, a row, and a slope of one
-    // half (step k from the start lands half of k rounded up).
+    // half (a column half-way between two rows takes the upper one).
     Canvas c(64, 64);
     Tools t(c.dc, kRed, kBlue);
     MoveToEx(c.dc, INT_MIN, INT_MIN, nullptr);
@@ -189,7 +189,7 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
     Tools v(s.dc, kRed, kBlue);
     MoveToEx(s.dc, -2000000000, -1000000000, nullptr);
     LineTo(s.dc, 2000000000, 1000000000);
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(s.at(x, (x + 1) / 2), kRed) << x;
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(s.at(x, x / 2), kRed) << x;
     EXPECT_EQ(s.countNot(kWhite, 0, 0, 64, 64), 64);
   }
   {

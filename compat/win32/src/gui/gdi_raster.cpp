@@ -88,7 +88,7 @@ void thinLine(const Target& t, int x0, int y0, int x1, int y1, uint32_t px, bool
     return;
   }
   // The numerator reaches 2^65 for lines across the whole int range.
-  unsigned __int128 num = (unsigned __int128)(2 * minor) * uint64_t(k0) + uint64_t(major);
+  unsigned __int128 num = (unsigned __int128)(2 * minor) * uint64_t(k0) + uint64_t(major) - (sn > 0 ? 1 : 0);
   int64_t q = int64_t(num / uint64_t(2 * major)), rem = int64_t(num % uint64_t(2 * major));
   for (int64_t k = k0; k <= k1; ++k) {
     int64_t m = m0 + sm * k, n = n0 + sn * q;
@@ -207,7 +207,7 @@ void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode,
   std::vector<const Edge*> active;
   std::vector<std::pair<double, int>> xs;
   for (int64_t y = y0; y < y1; ++y) {
-    double sy = double(y) + 0.5;
+    double sy = double(y);
     while (next < edges.size() && edges[next].y0 <= sy) active.push_back(&edges[next++]);
     active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return sy >= e->y1; }),
                  active.end());
@@ -223,8 +223,8 @@ void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode,
       wind += fillMode == WINDING ? xs[i].second : 1;
       bool inside = fillMode == WINDING ? wind != 0 : (wind & 1) != 0;
       if (!inside) continue;
-      // Pixels whose centre x + 0.5 lies in [xa, xb).
-      int64_t a = clampTo(std::ceil(xs[i].first - 0.5), xl, xr), b = clampTo(std::ceil(xs[i + 1].first - 0.5), xl, xr);
+      // Pixels whose centre x lies in [xa, xb).
+      int64_t a = clampTo(std::ceil(xs[i].first), xl, xr), b = clampTo(std::ceil(xs[i + 1].first), xl, xr);
       if (a < b) span(t, y, a, b, px);
     }
   }

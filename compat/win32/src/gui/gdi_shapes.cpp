@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 using namespace rkgdi;
 
@@ -134,15 +136,94 @@ RowShape symmetricRows(const Box& bx, In in) {
   return s;
 }
 
-// The pixels whose centre lies in the ellipse inscribed in the box.
-RowShape ellipseRows(const Box& bx) {
-  double cx = centreX(bx), cy = centreY(bx);
-  double rx = widthOf(bx) / 2.0, ry = heightOf(bx) / 2.0;
-  return symmetricRows(bx, [=](int64_t x, int64_t y) {
-    double dx = (double(x) + 0.5 - cx) / rx, dy = (double(y) + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0 + 1e-9;
-  });
+// GDI's ellipse inscribed in a box, as a midpoint walk round one quarter in doubled coordinates
+// about the centre: A = width - 1 and B = height - 1 are twice the semi-axes between the outer
+// pixel centres, so X runs over the numbers of A's parity and Y over those of B's. The walk starts
+// at (A, B mod 2) and takes one row at a time while the curve is steep (B²X > A²(Y + 1)), moving
+// in when the midpoint towards the inner pixel lies outside F(X, Y) + B², F = B²X² + A²Y² - A²B²;
+// then one column at a time, moving up when the midpoint above lies within F + A². The row below
+// the top is always left to the second part, and a walk that runs out of columns in the first part
+// leaves the rows above it empty. A row of the ellipse runs between the walk's outermost points on
+// it. The walk is not run step by step: each row's result follows from the tests of the steps that
+// lead to it, found by bisection, so a row costs the same whatever the size of the ellipse.
+// N is __int128 where the products fit and long double beyond.
+template <class N>
+class EllipseWalk {
+ public:
+  EllipseWalk(int64_t a, int64_t b) : A(a), B(b), xmin(a % 2), y0(b % 2), a2(N(a) * N(a)), b2(N(b) * N(b)) {
+    a2b2 = a2 * b2;
+    // The steep part ends at the first row where the walk would not go on by rows.
+    int64_t k = firstTrue(0, (B - y0) / 2, [&](int64_t i) { return !steep(y0 + 2 * i); });
+    ys = y0 + 2 * k;
+    xs = steepX(ys);
+  }
+
+  // Half the run of row Y (doubled), or -1 when the row is empty.
+  int64_t halfRun(int64_t Y) const {
+    if (Y <= ys) {
+      int64_t X = steepX(Y);
+      return X >= xmin ? X : -1;
+    }
+    if (xs < xmin) return -1;
+    // The widest column of the second part whose step reaches row Y.
+    int64_t last = (xs - 2 - xmin) / 2;
+    if (last < 0) return -1;
+    N base = a2 * N(Y - 1) * N(Y - 1) - a2b2 + a2;
+    int64_t k = firstTrue(0, last, [&](int64_t i) {
+      N X(xmin + 2 * i);
+      return b2 * X * X + base > 0;
+    });
+    return k > 0 ? xmin + 2 * (k - 1) : -1;
+  }
+
+ private:
+  // The widest column on row Y whose inner midpoint lies outside, when nothing held the walk to one
+  // column a row (xmin - 2 when none).
+  int64_t fit(int64_t Y) const {
+    if (Y == y0) return A;
+    N base = a2 * N(Y) * N(Y) - a2b2 + b2;
+    int64_t k = firstTrue(0, (A - xmin) / 2, [&](int64_t i) {
+      N d(xmin + 2 * i - 1);
+      return !(b2 * d * d + base < 0);
+    });
+    return xmin + 2 * (k - 1);
+  }
+  // The column the first part reaches on row Y: at most one column in from the row below.
+  int64_t steepX(int64_t Y) const { return Y == y0 ? A : std::max(fit(Y), fit(Y - 2) - 2); }
+  bool steep(int64_t Y) const {
+    int64_t X = steepX(Y);
+    return X >= xmin && b2 * N(X) > a2 * N(Y + 1) && Y + 2 < B;
+  }
+
+  int64_t A, B, xmin, y0;
+  N a2, b2, a2b2;
+  int64_t ys = 0, xs = 0;  // the last row of the first part and its column
+};
+
+template <class N>
+RowShape walkRows(const Box& bx) {
+  int64_t a = widthOf(bx) - 1, b = heightOf(bx) - 1;
+  auto walk = std::make_shared<EllipseWalk<N>>(a, b);
+  RowShape s;
+  s.top = bx.t;
+  s.bottom = bx.b;
+  s.row = [bx, a, b, walk](int64_t y, int64_t* l, int64_t* r) {
+    int64_t h = walk->halfRun(std::llabs(2 * (y - bx.t) - b));
+    if (h < 0) return;
+    *l = bx.l + (a - h) / 2;
+    *r = bx.l + (a + h) / 2 + 1;
+  };
+  return s;
 }
+
+// The rows of GDI's ellipse in a box at least 3 pixels wide and high.
+RowShape ellipseRows(const Box& bx) {
+  if (widthOf(bx) <= (int64_t(1) << 31) && heightOf(bx) <= (int64_t(1) << 31)) return walkRows<__int128>(bx);
+  return walkRows<long double>(bx);
+}
+
+// Ellipses less than 3 pixels wide or high are drawn as their box (none at all when 1 x 1).
+bool thinEllipse(const Box& bx) { return widthOf(bx) <= 2 || heightOf(bx) <= 2; }
 
 double radialAngle(const Box& bx, double x, double y) {
   double cx = centreX(bx), cy = centreY(bx);
@@ -158,6 +239,32 @@ double sweepOf(double a0, double a1) {
 bool inSweep(double a, double a0, double sweep) {
   double d = std::fmod(a - a0 + 4 * kPi, 2 * kPi);
   return d <= sweep + 1e-9 || d >= 2 * kPi - 1e-9;
+}
+
+}  // namespace
+
+namespace {
+
+// A rectangle's pixels: the outline inside the box, the fill within it.
+void drawBox(const Target& t, const Box& bx, const Pen* pen, const Brush* br) {
+  if (bx.r <= bx.l || bx.b <= bx.t) return;
+  // Only the rows inside the clip are walked.
+  int64_t vt = t.visTop(), vb = t.visBottom();
+  auto rows = [&](int64_t from, int64_t to, int64_t l, int64_t r, uint32_t px) {
+    for (int64_t y = std::max(from, vt), e = std::min(to, vb); y < e; ++y) span(t, y, l, r, px);
+  };
+  if (!drawablePen(pen)) {
+    // Without an outline the filled area is one pixel smaller on the right and bottom.
+    if (br && !br->hollow) rows(bx.t, int64_t(bx.b) - 1, bx.l, int64_t(bx.r) - 1, pixelOf(br->color));
+    return;
+  }
+  if (br && !br->hollow)
+    rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.l) + 1, int64_t(bx.r) - 1, pixelOf(br->color));
+  uint32_t pp = pixelOf(pen->color);
+  span(t, bx.t, bx.l, bx.r, pp);
+  span(t, int64_t(bx.b) - 1, bx.l, bx.r, pp);
+  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, bx.l, int64_t(bx.l) + 1, pp);
+  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.r) - 1, bx.r, pp);
 }
 
 }  // namespace
@@ -274,26 +381,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
   }
   Target t;
-  if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  const Pen* pen = dc->st.pen;
-  const Brush* br = dc->st.brush;
-  // Only the rows inside the clip are walked.
-  int64_t vt = t.visTop(), vb = t.visBottom();
-  auto rows = [&](int64_t from, int64_t to, int64_t l, int64_t r, uint32_t px) {
-    for (int64_t y = std::max(from, vt), e = std::min(to, vb); y < e; ++y) span(t, y, l, r, px);
-  };
-  if (!drawablePen(pen)) {
-    // Without an outline the filled area is one pixel smaller on the right and bottom.
-    if (br && !br->hollow) rows(bx.t, int64_t(bx.b) - 1, bx.l, int64_t(bx.r) - 1, pixelOf(br->color));
-    return TRUE;
-  }
-  if (br && !br->hollow)
-    rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.l) + 1, int64_t(bx.r) - 1, pixelOf(br->color));
-  uint32_t pp = pixelOf(pen->color);
-  span(t, bx.t, bx.l, bx.r, pp);
-  span(t, int64_t(bx.b) - 1, bx.l, bx.r, pp);
-  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, bx.l, int64_t(bx.l) + 1, pp);
-  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.r) - 1, bx.r, pp);
+  if (targetOf(dc, t)) drawBox(t, bx, dc->st.pen, dc->st.brush);
   return TRUE;
 }
 
@@ -349,6 +437,10 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
+  if (thinEllipse(bx)) {
+    if (widthOf(bx) > 1 || heightOf(bx) > 1) drawBox(t, bx, dc->st.pen, dc->st.brush);
+    return TRUE;
+  }
   drawRows(t, ellipseRows(bx), dc->st.pen, dc->st.brush);
   return TRUE;
 }
