@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,17 +95,18 @@ TEST(GdiPixels, FillsCoverThePixelCentresInsideByTheTopLeftRule) {
                     }),
             bare);
   // The outline runs through the vertices and covers the fill's edge pixels on every side.
-  EXPECT_EQ(picture(12, 9, true, true, [](HDC dc) { Polygon(dc, kTriangle, 3); }), rowsOf({
-                                                                                       "............",
-                                                                                       ".PPP........",
-                                                                                       ".PBBPPPP....",
-                                                                                       "..PBBBBBPPP.",
-                                                                                       "..PBBBBBBP..",
-                                                                                       "...PBBBPP...",
-                                                                                       "...PBBP.....",
-                                                                                       "....PP......",
-                                                                                       "....P.......",
-                                                                                   }));
+  std::string outlined = rowsOf({
+      "............",
+      ".PPP........",
+      ".PBBPPPP....",
+      "..PBBBBBPPP.",
+      "..PBBBBBBP..",
+      "...PBBBPP...",
+      "...PBBP.....",
+      "....PP......",
+      "....P.......",
+  });
+  EXPECT_EQ(picture(12, 9, true, true, [](HDC dc) { Polygon(dc, kTriangle, 3); }), outlined);
   // Two squares overlapping in one figure that runs the same way round: the overlap is inside
   // under WINDING only.
   POINT twice[] = {{1, 1}, {7, 1}, {7, 7}, {1, 7}, {1, 1}, {4, 4}, {10, 4}, {10, 9}, {4, 9}, {4, 4}};
@@ -190,40 +192,42 @@ TEST(GdiPixels, EllipsesFollowGdisOutlineAndFillTheRowsWithin) {
   std::string filled = ring;
   for (size_t i = 0; i < filled.size(); ++i)
     if (filled[i] == 'P') filled[i] = 'B';
-  for (size_t row = 1, at = 1; row < 16; ++row, at += 17) {
+  for (size_t at = 1; at < filled.size(); at += 17) {  // each row: 16 pixels and a line end
     size_t l = filled.find('B', at), r = filled.rfind('B', at + 15);
     if (l < at + 16) std::fill(filled.begin() + long(l), filled.begin() + long(r), 'B');
   }
   EXPECT_EQ(picture(16, 16, false, true, [](HDC dc) { Ellipse(dc, 0, 1, 16, 15); }), filled);
   // A circle of 14 and a small ellipse of 9 x 8 with both pen and brush.
-  EXPECT_EQ(picture(16, 16, true, true, [](HDC dc) { Ellipse(dc, 1, 1, 15, 15); }), rowsOf({
-                                                                                        "................",
-                                                                                        "......PPPP......",
-                                                                                        "....PPBBBBPP....",
-                                                                                        "...PBBBBBBBBP...",
-                                                                                        "..PBBBBBBBBBBP..",
-                                                                                        "..PBBBBBBBBBBP..",
-                                                                                        ".PBBBBBBBBBBBBP.",
-                                                                                        ".PBBBBBBBBBBBBP.",
-                                                                                        ".PBBBBBBBBBBBBP.",
-                                                                                        ".PBBBBBBBBBBBBP.",
-                                                                                        "..PBBBBBBBBBBP..",
-                                                                                        "..PBBBBBBBBBBP..",
-                                                                                        "...PBBBBBBBBP...",
-                                                                                        "....PPBBBBPP....",
-                                                                                        "......PPPP......",
-                                                                                        "................",
-                                                                                    }));
-  EXPECT_EQ(picture(11, 10, true, true, [](HDC dc) { Ellipse(dc, 1, 1, 10, 9); }), rowsOf({
-                                                                                       "...........",
-                                                                                       "....PPP....",
-                                                                                       "..PPBBBPP..",
-                                                                                       ".PBBBBBBBP.",
-                                                                                       ".PBBBBBBBP.",
-                                                                                       ".PBBBBBBBP.",
-                                                                                       ".PBBBBBBBP.",
-                                                                                       "..PPBBBPP..",
-                                                                                       "....PPP....",
-                                                                                       "...........",
-                                                                                   }));
+  std::string circle = rowsOf({
+      "................",
+      "......PPPP......",
+      "....PPBBBBPP....",
+      "...PBBBBBBBBP...",
+      "..PBBBBBBBBBBP..",
+      "..PBBBBBBBBBBP..",
+      ".PBBBBBBBBBBBBP.",
+      ".PBBBBBBBBBBBBP.",
+      ".PBBBBBBBBBBBBP.",
+      ".PBBBBBBBBBBBBP.",
+      "..PBBBBBBBBBBP..",
+      "..PBBBBBBBBBBP..",
+      "...PBBBBBBBBP...",
+      "....PPBBBBPP....",
+      "......PPPP......",
+      "................",
+  });
+  EXPECT_EQ(picture(16, 16, true, true, [](HDC dc) { Ellipse(dc, 1, 1, 15, 15); }), circle);
+  std::string small = rowsOf({
+      "...........",
+      "....PPP....",
+      "..PPBBBPP..",
+      ".PBBBBBBBP.",
+      ".PBBBBBBBP.",
+      ".PBBBBBBBP.",
+      ".PBBBBBBBP.",
+      "..PPBBBPP..",
+      "....PPP....",
+      "...........",
+  });
+  EXPECT_EQ(picture(11, 10, true, true, [](HDC dc) { Ellipse(dc, 1, 1, 10, 9); }), small);
 }
