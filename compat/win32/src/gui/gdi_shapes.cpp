@@ -225,6 +225,19 @@ RowShape ellipseRows(const Box& bx) {
 // Ellipses less than 3 pixels wide or high are drawn as their box (none at all when 1 x 1).
 bool thinEllipse(const Box& bx) { return widthOf(bx) <= 2 || heightOf(bx) <= 2; }
 
+// The rows of the ellipse in a box of any size.
+RowShape shapeRows(const Box& bx) {
+  if (!thinEllipse(bx)) return ellipseRows(bx);
+  RowShape s;
+  s.top = bx.t;
+  s.bottom = bx.b;
+  s.row = [bx](int64_t, int64_t* l, int64_t* r) {
+    *l = bx.l;
+    *r = bx.r;
+  };
+  return s;
+}
+
 double radialAngle(const Box& bx, double x, double y) {
   double cx = centreX(bx), cy = centreY(bx);
   return std::atan2(-(y - cy), x - cx);
@@ -449,17 +462,51 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
   DC* dc = lookupDC(hdc);
   if (!dc) return FALSE;
   Box bx = normalise(x1, y1, x2, y2);
-  double a0 = radialAngle(bx, x3, y3), sweep = sweepOf(a0, radialAngle(bx, x4, y4));
   if (pathOpen(dc)) {
+    double a0 = radialAngle(bx, x3, y3), sweep = sweepOf(a0, radialAngle(bx, x4, y4));
     dc->st.path.figures.push_back(Figure{ellipsePoints(bx, a0, sweep), false});
     dc->st.path.figureOpen = false;
     return TRUE;
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t || !drawablePen(dc->st.pen)) return TRUE;
-  // The ellipse's outline pixels whose centre lies within the sweep.
-  PixelTest keep = [&](int64_t x, int64_t y) { return inSweep(radialAngle(bx, x + 0.5, y + 0.5), a0, sweep); };
-  drawRows(t, ellipseRows(bx), dc->st.pen, nullptr, &keep);
+  // The ellipse's outline pixels within the sweep, pixel centres and radial points alike taken
+  // at integer coordinates; the last of them counter-clockwise is left out, as a line leaves
+  // out its end point.
+  double a0 = radialAngle(bx, x3 + 0.5, y3 + 0.5), a1 = radialAngle(bx, x4 + 0.5, y4 + 0.5);
+  double sweep = sweepOf(a0, a1);
+  RowShape rows = shapeRows(bx);
+  auto inShape = [&](int64_t x, int64_t y) {
+    int64_t l = 0, r = 0;
+    if (y >= rows.top && y < rows.bottom) rows.row(y, &l, &r);
+    return x >= l && x < r;
+  };
+  auto along = [&](int64_t x, int64_t y) {
+    double d = std::fmod(radialAngle(bx, x + 0.5, y + 0.5) - a0 + 4 * kPi, 2 * kPi);
+    return d >= 2 * kPi - 1e-9 ? 0.0 : d;
+  };
+  // The last pixel lies next to where the end radial meets the ellipse.
+  int64_t lastX = INT64_MIN, lastY = INT64_MIN;
+  double dx = x4 + 0.5 - centreX(bx), dy = y4 + 0.5 - centreY(bx);
+  double rx = widthOf(bx) / 2.0, ry = heightOf(bx) / 2.0;
+  if (sweep < 2 * kPi && (dx != 0 || dy != 0)) {
+    double k = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+    int64_t hx = int64_t(std::floor(centreX(bx) + dx * k)), hy = int64_t(std::floor(centreY(bx) + dy * k));
+    double best = -1;
+    for (int64_t y = hy - 3; y <= hy + 3; ++y)
+      for (int64_t x = hx - 3; x <= hx + 3; ++x) {
+        if (!inShape(x, y) || (inShape(x - 1, y) && inShape(x + 1, y) && inShape(x, y - 1) && inShape(x, y + 1)))
+          continue;
+        double d = along(x, y);
+        if (d <= sweep + 1e-9 && d > best) {
+          best = d;
+          lastX = x;
+          lastY = y;
+        }
+      }
+  }
+  PixelTest keep = [&](int64_t x, int64_t y) { return along(x, y) <= sweep + 1e-9 && (x != lastX || y != lastY); };
+  drawRows(t, rows, dc->st.pen, nullptr, &keep);
   return TRUE;
 }
 
@@ -476,7 +523,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  RowShape rows = ellipseRows(bx);
+  RowShape rows = shapeRows(bx);
   if (sweep >= 2 * kPi) {
     drawRows(t, rows, dc->st.pen, dc->st.brush);
     return TRUE;
@@ -492,7 +539,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
     int place = d <= sweep + 1e-9 ? 0 : (d >= 2 * kPi - 1e-9 ? 2 : 1);
     return 3 * std::llround((turn - d) / (2 * kPi)) + place;
   };
-  RowShape ellipse = ellipseRows(bx);
+  RowShape ellipse = shapeRows(bx);
   // Where the class changed on the row before: the changes move little from row to row.
   std::vector<int64_t> changes, hints;
   RowRuns runs = [&](int64_t y, int64_t wl, int64_t wr, std::vector<Run>* out) {
