@@ -249,11 +249,6 @@ double sweepOf(double a0, double a1) {
   return s < 1e-12 ? 2 * kPi : s;
 }
 
-bool inSweep(double a, double a0, double sweep) {
-  double d = std::fmod(a - a0 + 4 * kPi, 2 * kPi);
-  return d <= sweep + 1e-9 || d >= 2 * kPi - 1e-9;
-}
-
 }  // namespace
 
 namespace {
