@@ -1,5 +1,7 @@
 // Pixel-level drawing: points, spans, thin and wide lines, polygon fill and shape masks.
-// Pixel (x, y) covers the square [x, x + 1) x [y, y + 1); fills sample pixel centres.
+// As in GDI, the centre of pixel (x, y) lies at the integer point (x, y): a fill takes the pixels
+// whose centre lies inside, those on a left or top edge included and those on a right or bottom
+// edge not.
 #include "gdi_private.h"
 
 #include <algorithm>
@@ -68,8 +70,9 @@ void blendPixel(const Target& t, int x, int y, uint32_t px, int coverage) {
 }
 
 // Bresenham from (x0, y0) towards (x1, y1); the end point only when last is set. Step k along
-// the major axis lands on minor offset floor((2 * minor * k + major) / (2 * major)), halves
-// rounding away from the start, so the walk starts at the first step inside the clip and ends
+// the major axis lands on the minor offset nearest minor * k / major; half-way between two
+// pixels it takes the upper or left one, whichever way the line runs (GDI's diamond rule). The
+// offset is computed directly, so the walk starts at the first step inside the clip and ends
 // after the last one.
 void thinLine(const Target& t, int x0, int y0, int x1, int y1, uint32_t px, bool last) {
   int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
