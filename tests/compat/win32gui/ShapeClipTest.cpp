@@ -148,17 +148,16 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
     EXPECT_EQ(d.countNot(kWhite, 0, 0, 64, 64), 0);
   }
   {
-    // The upper right quarter of a pie centred on the bitmap's middle pixel corner.
+    // The upper right quarter of a pie whose centre pixel is (32, 32): the radials run from it to
+    // the outline's pixels nearest the north and east, (33, 32 - R) and (31 + R, 31), so the
+    // north one covers column 32 and the east one row 32; the fill lies between them.
     Canvas c(64, 64);
     Tools t(c.dc, kBlack, kGreen);
     EXPECT_TRUE(Pie(c.dc, 32 - R, 32 - R, 32 + R, 32 + R, 64, 32, 32, 0));
-    EXPECT_EQ(c.countNot(kGreen, 33, 0, 64, 31), 0);
-    EXPECT_EQ(c.countNot(kBlack, 33, 31, 64, 32), 0);  // the east radial
-    EXPECT_EQ(c.countNot(kBlack, 32, 0, 33, 31), 0);   // the north radial
-    // The four pixels touching the centre belong to the pie; one of them is inside it.
-    EXPECT_EQ(c.at(32, 31), kGreen);
-    EXPECT_EQ(c.countNot(kBlack, 31, 31, 33, 33), 1);
-    EXPECT_EQ(c.countNot(kWhite, 0, 0, 31, 64), 0);
+    EXPECT_EQ(c.countNot(kGreen, 33, 0, 64, 32), 0);
+    EXPECT_EQ(c.countNot(kBlack, 32, 32, 64, 33), 0);  // the east radial
+    EXPECT_EQ(c.countNot(kBlack, 32, 0, 33, 32), 0);   // the north radial
+    EXPECT_EQ(c.countNot(kWhite, 0, 0, 32, 64), 0);
     EXPECT_EQ(c.countNot(kWhite, 0, 33, 64, 64), 0);
   }
   {

@@ -180,27 +180,26 @@ void wideLine(const Target& t, double x0, double y0, double x1, double y1, int w
   }
 }
 
-// Scan-line fill of closed figures (ALTERNATE: even-odd, WINDING: non-zero).
-void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode, uint32_t px) {
-  struct Edge {
-    double x0, y0, x1, y1;
-    int dir;
-  };
-  std::vector<Edge> edges;
-  double minY = 1e300, maxY = -1e300;
-  for (const Figure& f : figs) {
-    size_t n = f.pts.size();
-    if (n < 2) continue;
-    for (size_t i = 0; i < n; ++i) {
-      PointF a = f.pts[i], b = f.pts[(i + 1) % n];
-      if (a.y == b.y) continue;
-      Edge e = a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1};
-      edges.push_back(e);
-      minY = std::min(minY, e.y0);
-      maxY = std::max(maxY, e.y1);
-    }
-  }
+namespace {
+
+struct Edge {
+  double x0, y0, x1, y1;  // y0 < y1
+  int dir;                // 1 downwards, -1 upwards
+};
+
+void addEdge(std::vector<Edge>* edges, double ax, double ay, double bx, double by) {
+  if (ay == by) return;
+  edges->push_back(ay < by ? Edge{ax, ay, bx, by, 1} : Edge{bx, by, ax, ay, -1});
+}
+
+// Scan-line fill of a polygon's edges (ALTERNATE: even-odd, WINDING: non-zero).
+void fillEdges(const Target& t, std::vector<Edge>& edges, int fillMode, uint32_t px) {
   if (edges.empty()) return;
+  double minY = 1e300, maxY = -1e300;
+  for (const Edge& e : edges) {
+    minY = std::min(minY, e.y0);
+    maxY = std::max(maxY, e.y1);
+  }
   int64_t y0 = std::max(clampTo(std::floor(minY), INT32_MIN, INT32_MAX) - 1, t.visTop());
   int64_t y1 = std::min(clampTo(std::ceil(maxY), INT32_MIN, INT32_MAX) + 1, t.visBottom());
   int64_t xl = t.visLeft() - 1, xr = t.visRight() + 1;
@@ -233,7 +232,32 @@ void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode,
   }
 }
 
+}  // namespace
+
+void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode, uint32_t px) {
+  std::vector<Edge> edges;
+  for (const Figure& f : figs) {
+    size_t n = f.pts.size();
+    if (n < 2) continue;
+    for (size_t i = 0; i < n; ++i) {
+      PointF a = f.pts[i], b = f.pts[(i + 1) % n];
+      addEdge(&edges, a.x, a.y, b.x, b.y);
+    }
+  }
+  fillEdges(t, edges, fillMode, px);
+}
+
+void fillSegments(const Target& t, const std::vector<Segment>& segs, int fillMode, uint32_t px) {
+  std::vector<Edge> edges;
+  for (const Segment& s : segs) addEdge(&edges, double(s.x0), double(s.y0), double(s.x1), double(s.y1));
+  fillEdges(t, edges, fillMode, px);
+}
+
 namespace {
+
+struct Run {
+  int64_t l, r;
+};
 
 Run rowOf(const RowShape& s, int64_t y) {
   Run run{0, 0};
@@ -280,82 +304,6 @@ void drawRows(const Target& t, const RowShape& s, const Pen* pen, const Brush* b
     }
     prev = cur;
     cur = next;
-  }
-}
-
-namespace {
-
-// Sorts runs and joins those that overlap or touch.
-void normalise(std::vector<Run>* runs) {
-  std::sort(runs->begin(), runs->end(), [](const Run& a, const Run& b) { return a.l < b.l; });
-  size_t n = 0;
-  for (const Run& r : *runs) {
-    if (r.l >= r.r) continue;
-    if (n && r.l <= (*runs)[n - 1].r)
-      (*runs)[n - 1].r = std::max((*runs)[n - 1].r, r.r);
-    else
-      (*runs)[n++] = r;
-  }
-  runs->resize(n);
-}
-
-void intersect(const std::vector<Run>& a, const std::vector<Run>& b, std::vector<Run>* out) {
-  out->clear();
-  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-    int64_t l = std::max(a[i].l, b[j].l), r = std::min(a[i].r, b[j].r);
-    if (l < r) out->push_back(Run{l, r});
-    if (a[i].r < b[j].r)
-      ++i;
-    else
-      ++j;
-  }
-}
-
-}  // namespace
-
-void drawRunRows(const Target& t, int64_t top, int64_t bottom, const RowRuns& rowRuns, const Pen* pen,
-                 const Brush* brush) {
-  bool outline = pen && pen->style != PS_NULL;
-  uint32_t pp = outline ? pixelOf(pen->color) : 0;
-  bool fill = brush && !brush->hollow;
-  uint32_t bp = fill ? pixelOf(brush->color) : 0;
-  int64_t vl = t.visLeft(), vr = t.visRight();
-  int64_t y0 = std::max(top, t.visTop()), y1 = std::min(bottom, t.visBottom());
-  if ((!outline && !fill) || y0 >= y1 || vl >= vr) return;
-  // The visible columns and one more on each side, where the outline test looks.
-  auto load = [&](int64_t y, std::vector<Run>* runs) {
-    runs->clear();
-    if (y >= top && y < bottom) rowRuns(y, vl - 1, vr + 1, runs);
-    normalise(runs);
-  };
-  std::vector<Run> prev, cur, next, shrunk, both, inside;
-  load(y0 - 1, &prev);
-  load(y0, &cur);
-  for (int64_t y = y0; y < y1; ++y) {
-    load(y + 1, &next);
-    if (!outline) {
-      for (const Run& r : cur) span(t, y, r.l, r.r, bp);
-    } else {
-      // Inside: the pixels with both row neighbours in their run and the pixels above and below
-      // in the shape.
-      shrunk.clear();
-      for (const Run& r : cur)
-        if (r.r - r.l > 2) shrunk.push_back(Run{r.l + 1, r.r - 1});
-      intersect(shrunk, prev, &both);
-      intersect(both, next, &inside);
-      size_t k = 0;
-      for (const Run& r : cur) {
-        int64_t x = r.l;
-        for (; k < inside.size() && inside[k].l < r.r; ++k) {
-          span(t, y, x, inside[k].l, pp);
-          if (fill) span(t, y, inside[k].l, inside[k].r, bp);
-          x = inside[k].r;
-        }
-        span(t, y, x, r.r, pp);
-      }
-    }
-    std::swap(prev, cur);
-    std::swap(cur, next);
   }
 }
 
