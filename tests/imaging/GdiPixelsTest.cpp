@@ -1,7 +1,8 @@
-// The pixels GDI lights for fills, lines and ellipses drawn with 1-pixel pens, as the image
-// drawing back-end draws them: pixel centres at integer coordinates, fills by the top-left rule,
-// lines by the diamond rule with the last pixel left out. Checked against the stand-in on Linux
-// and against Wine's GDI in the Windows suite, so that both are held to the same pictures.
+// The pixels GDI lights for fills, lines, ellipses, arcs, pies and Bezier paths drawn with 1-pixel
+// pens, as the image drawing back-end draws them: pixel centres at integer coordinates, fills by
+// the top-left rule, lines by the diamond rule with the last pixel left out, arcs and pies along
+// the ellipse's outline. Checked against the stand-in on Linux and against Wine's GDI in the
+// Windows suite, so that both are held to the same pictures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -94,6 +95,52 @@ TEST(GdiPixels, FillsCoverThePixelCentresInsideByTheTopLeftRule) {
                       FillPath(dc);
                     }),
             bare);
+  // A closed Bezier path: the curve is flattened into whole points before the fill, and a pen
+  // outlines the same points.
+  auto bezier = [](HDC dc) {
+    BeginPath(dc);
+    MoveToEx(dc, 1, 9, nullptr);
+    const POINT curve[] = {{3, 0}, {12, 0}, {14, 9}};
+    PolyBezierTo(dc, curve, 3);
+    CloseFigure(dc);
+    EndPath(dc);
+  };
+  EXPECT_EQ(picture(16, 11, false, true,
+                    [&](HDC dc) {
+                      bezier(dc);
+                      FillPath(dc);
+                    }),
+            rowsOf({
+                "................",
+                "................",
+                "................",
+                "......BBBB......",
+                "....BBBBBBB.....",
+                "....BBBBBBBB....",
+                "...BBBBBBBBBB...",
+                "...BBBBBBBBBB...",
+                "..BBBBBBBBBBBB..",
+                "................",
+                "................",
+            }));
+  EXPECT_EQ(picture(16, 11, true, true,
+                    [&](HDC dc) {
+                      bezier(dc);
+                      StrokeAndFillPath(dc);
+                    }),
+            rowsOf({
+                "................",
+                "................",
+                ".......PP.......",
+                ".....PPBBPP.....",
+                "....PBBBBBBP....",
+                "...PBBBBBBBBP...",
+                "...PBBBBBBBBP...",
+                "..PBBBBBBBBBBP..",
+                "..PBBBBBBBBBBP..",
+                ".PPPPPPPPPPPPPP.",
+                "................",
+            }));
   // The outline runs through the vertices and covers the fill's edge pixels on every side.
   std::string outlined = rowsOf({
       "............",
@@ -230,4 +277,66 @@ TEST(GdiPixels, EllipsesFollowGdisOutlineAndFillTheRowsWithin) {
       "...........",
   });
   EXPECT_EQ(picture(11, 10, true, true, [](HDC dc) { Ellipse(dc, 1, 1, 10, 9); }), small);
+}
+
+TEST(GdiPixels, ArcsAndPiesRunAlongTheEllipsesOutline) {
+  // From the north-east corner to the south-west one: counter-clockwise over the top, clockwise
+  // down the right side. Each arc leaves out the pixel it ends on.
+  auto arc = [](HDC dc) { Arc(dc, 1, 1, 15, 11, 15, 1, 1, 11); };
+  EXPECT_EQ(picture(16, 12, true, false, arc), rowsOf({
+                                                   "................",
+                                                   ".....PPPPPP.....",
+                                                   "...PP......PP...",
+                                                   "..P.............",
+                                                   ".P..............",
+                                                   ".P..............",
+                                                   ".P..............",
+                                                   ".P..............",
+                                                   "................",
+                                                   "................",
+                                                   "................",
+                                                   "................",
+                                               }));
+  EXPECT_EQ(picture(16, 12, true, false,
+                    [&](HDC dc) {
+                      SetArcDirection(dc, AD_CLOCKWISE);
+                      arc(dc);
+                    }),
+            rowsOf({
+                "................",
+                "................",
+                "................",
+                ".............P..",
+                "..............P.",
+                "..............P.",
+                "..............P.",
+                "..............P.",
+                ".............P..",
+                "....P......PP...",
+                ".....PPPPPP.....",
+                "................",
+            }));
+  // A pie of the upper right quarter: the polygon of its arc's pixels and the centre pixel,
+  // filled by the top-left rule and outlined through the same points.
+  auto pie = [](HDC dc) { Pie(dc, 1, 1, 14, 12, 14, 6, 7, 1); };
+  EXPECT_EQ(picture(15, 8, true, true, pie), rowsOf({
+                                                 "...............",
+                                                 "........PP.....",
+                                                 "........PBPP...",
+                                                 "........PBBBP..",
+                                                 ".......PBBBBP..",
+                                                 ".......PBBBBBP.",
+                                                 ".......PPPPPPP.",
+                                                 "...............",
+                                             }));
+  EXPECT_EQ(picture(15, 8, false, true, pie), rowsOf({
+                                                  "...............",
+                                                  "........B......",
+                                                  "........BBB....",
+                                                  "........BBBB...",
+                                                  "........BBBB...",
+                                                  "........BBBBB..",
+                                                  "...............",
+                                                  "...............",
+                                              }));
 }
