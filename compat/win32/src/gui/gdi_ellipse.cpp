@@ -220,7 +220,14 @@ EllipseArc::Pos EllipseArc::walkEnd() const { return rowEnd(3, rowCount(3) - 1, 
 bool EllipseArc::past(const Pos& p, const Bound& bound) const {
   int64_t qx = p.x >= xR_ ? p.x - xR_ : p.x - xL_;
   int64_t qy = p.y <= yT_ ? yT_ - p.y : yB_ - p.y;
-  int c = compareAngles(direction(qx, qy, p.q == 3 && qy == 0), Dir{bound.x, bound.y, bound.turn});
+  Dir d = direction(qx, qy, p.q == 3 && qy == 0);
+  if (qx == 0 && qy == 0) {
+    // A middle pixel of a box 2 pixels wide and high has no direction of its own: the upper
+    // right quarter takes it as lying up, the left ones as lying left, the lower right one down.
+    const int64_t dx[4] = {0, -1, -1, 0}, dy[4] = {1, 0, 0, -1};
+    d = Dir{dx[p.q], dy[p.q], false};
+  }
+  int c = compareAngles(d, Dir{bound.x, bound.y, bound.turn});
   return bound.incl ? c >= 0 : c > 0;
 }
 
@@ -298,8 +305,12 @@ void EllipseArc::setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4, bool
   // The part runs from the first pixel past from_ up to the last before to_; when to_ comes first
   // or nothing lies between, it wraps round the whole walk.
   wrapped_ = true;
-  Pos start = walkEnd();  // its direction, 2 pi, lies past every start bound
-  firstPast(from_, &start);
+  Pos start;
+  if (!firstPast(from_, &start)) {
+    // Only where the walk's end has no direction of its own can nothing lie past the start.
+    empty_ = true;
+    return;
+  }
   int c = compareAngles(Dir{from_.x, from_.y, from_.turn}, Dir{to_.x, to_.y, to_.turn});
   if ((c < 0 || (c == 0 && from_.incl && !to_.incl)) && !past(start, to_)) wrapped_ = false;
   Pos stop, end;
