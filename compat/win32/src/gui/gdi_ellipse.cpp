@@ -159,6 +159,8 @@ EllipseArc::EllipseArc(int64_t l, int64_t t, int64_t r, int64_t b) : t_(t), b_(b
   // back to where it started at once: it holds no part at all.
   Span middle = rowAt(yT_);
   empty_ = top_ == bottom_ && middle.r - middle.l == 1;
+  end_ = rowEnd(3, rowCount(3) - 1, true);
+  lowerLeft_ = runOf(2, yB_).l;
 }
 
 EllipseArc::Span EllipseArc::rowAt(int64_t y) const {
@@ -215,15 +217,14 @@ EllipseArc::Pos EllipseArc::rowEnd(int q, int64_t i, bool last) const {
   return at(q, y, run, last ? run.r - run.l - 1 : 0);
 }
 
-EllipseArc::Pos EllipseArc::walkEnd() const { return rowEnd(3, rowCount(3) - 1, true); }
-
 bool EllipseArc::past(const Pos& p, const Bound& bound) const {
   int64_t qx = p.x >= xR_ ? p.x - xR_ : p.x - xL_;
   int64_t qy = p.y <= yT_ ? yT_ - p.y : yB_ - p.y;
   Dir d = direction(qx, qy, p.q == 3 && qy == 0);
   if (qx == 0 && qy == 0) {
-    // A middle pixel of a box 2 pixels wide and high has no direction of its own: the upper
-    // right quarter takes it as lying up, the left ones as lying left, the lower right one down.
+    // A pixel on both a middle row and a middle column (boxes at most 2 pixels wide or high) has
+    // no direction of its own: the upper right quarter takes it as lying up, the left ones as
+    // lying left, the lower right one as lying down.
     const int64_t dx[4] = {0, -1, -1, 0}, dy[4] = {1, 0, 0, -1};
     d = Dir{dx[p.q], dy[p.q], false};
   }
@@ -267,7 +268,7 @@ bool EllipseArc::joinCopy(const Pos& p) const {
   // there once, as the last of the first quarter.
   bool oddW = xL_ == xR_, oddH = yT_ == yB_;
   if (p.q == 1) return oddW && p.y == top_ && p.x == xL_;
-  if (p.q == 2) return oddH && p.y == yB_ && p.x == runOf(2, yB_).l;
+  if (p.q == 2) return oddH && p.y == yB_ && p.x == lowerLeft_;
   if (p.q == 3) return oddW && p.y == bottom_ && p.x == xR_;
   return false;
 }
@@ -275,7 +276,7 @@ bool EllipseArc::joinCopy(const Pos& p) const {
 EllipseArc::Pos EllipseArc::canonical(const Pos& p) const {
   if (joinCopy(p)) return Pos{p.q - 1, p.x, p.y};
   // A walk that wraps round meets its first pixel at the start, not again at the end.
-  if (wrapped_ && p.q == 3 && yT_ == yB_ && p == walkEnd()) return Pos{0, p.x, p.y};
+  if (wrapped_ && p.q == 3 && yT_ == yB_ && p == end_) return Pos{0, p.x, p.y};
   return p;
 }
 
@@ -314,7 +315,7 @@ void EllipseArc::setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4, bool
   int c = compareAngles(Dir{from_.x, from_.y, from_.turn}, Dir{to_.x, to_.y, to_.turn});
   if ((c < 0 || (c == 0 && from_.incl && !to_.incl)) && !past(start, to_)) wrapped_ = false;
   Pos stop, end;
-  if (!firstPast(to_, &stop) || !before(stop, &end)) end = walkEnd();
+  if (!firstPast(to_, &stop) || !before(stop, &end)) end = end_;
   first_ = canonical(start);
   last_ = canonical(end);
   // An arc leaves out the pixel it ends on, as a line does.

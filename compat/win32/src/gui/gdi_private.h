@@ -223,7 +223,6 @@ class EllipseArc {
   Span runOf(int q, int64_t y) const;
   Pos at(int q, int64_t y, const Span& run, int64_t j) const;
   Pos rowEnd(int q, int64_t i, bool last) const;
-  Pos walkEnd() const;
   bool past(const Pos& p, const Bound& bound) const;
   bool firstPast(const Bound& bound, Pos* out) const;
   bool before(const Pos& p, Pos* out) const;
@@ -237,6 +236,8 @@ class EllipseArc {
   int64_t xL_, xR_, yT_, yB_;  // the middle columns and rows (equal for odd sizes)
   int64_t top_, bottom_;       // the first and last row holding pixels
   RowShape rows_;
+  Pos end_{};              // the walk's last place
+  int64_t lowerLeft_ = 0;  // the left end of the lower middle row
   Bound from_{}, to_{};
   Pos first_{}, last_{}, dropped_{};
   bool wrapped_ = false;
