@@ -280,8 +280,8 @@ TEST(GdiPixels, EllipsesFollowGdisOutlineAndFillTheRowsWithin) {
 }
 
 TEST(GdiPixels, ArcsAndPiesRunAlongTheEllipsesOutline) {
-  // From the north-east corner to the south-west one: counter-clockwise over the top, clockwise
-  // down the right side. Each arc leaves out the pixel it ends on.
+  // From the north-east corner to the south-west one, counter-clockwise over the top. An arc
+  // leaves out the pixel it ends on.
   auto arc = [](HDC dc) { Arc(dc, 1, 1, 15, 11, 15, 1, 1, 11); };
   EXPECT_EQ(picture(16, 12, true, false, arc), rowsOf({
                                                    "................",
@@ -297,25 +297,7 @@ TEST(GdiPixels, ArcsAndPiesRunAlongTheEllipsesOutline) {
                                                    "................",
                                                    "................",
                                                }));
-  EXPECT_EQ(picture(16, 12, true, false,
-                    [&](HDC dc) {
-                      SetArcDirection(dc, AD_CLOCKWISE);
-                      arc(dc);
-                    }),
-            rowsOf({
-                "................",
-                "................",
-                "................",
-                ".............P..",
-                "..............P.",
-                "..............P.",
-                "..............P.",
-                "..............P.",
-                ".............P..",
-                "....P......PP...",
-                ".....PPPPPP.....",
-                "................",
-            }));
+
   // A pie of the upper right quarter: the polygon of its arc's pixels and the centre pixel,
   // filled by the top-left rule and outlined through the same points.
   auto pie = [](HDC dc) { Pie(dc, 1, 1, 14, 12, 14, 6, 7, 1); };

@@ -21,10 +21,6 @@
 #define ALTERNATE 1
 #define WINDING 2
 
-// Arc directions.
-#define AD_COUNTERCLOCKWISE 1
-#define AD_CLOCKWISE 2
-
 // Stretch modes.
 #define BLACKONWHITE 1
 #define WHITEONBLACK 2
@@ -165,7 +161,6 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 int WINAPI SetPolyFillMode(HDC hdc, int mode);
 int WINAPI SetStretchBltMode(HDC hdc, int mode);
-int WINAPI SetArcDirection(HDC hdc, int dir);
 
 // Viewport origin: the device position of logical (0, 0).
 BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);

@@ -285,24 +285,18 @@ bool EllipseArc::inRange(const Pos& p) const {
   return wrapped_ ? a || !b : a && !b;
 }
 
-void EllipseArc::setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4, bool clockwise) {
+void EllipseArc::setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4) {
   // The radials' directions from the centre pixel. A radial bounds the walk at the first pixel
-  // whose direction lies past it: in the upper half (the lower half for clockwise arcs) a pixel on
-  // the radial lies past it, elsewhere not; an end radial along the middle row to the right lies
-  // at the end of the walk.
+  // whose direction lies past it: in the upper half a pixel on the radial lies past it, elsewhere
+  // not; an end radial along the middle row to the right lies at the end of the walk.
   auto bound = [&](int64_t x, int64_t y, bool end) {
     Dir d = direction(x - xR_, yB_ - y);
     if (end && d.y == 0 && d.x > 0) d.turn = true;
-    bool upper = !d.turn && (clockwise ? halfOf(d) == 0 : halfOf(d) == 0 || (d.y == 0 && d.x < 0));
+    bool upper = !d.turn && (halfOf(d) == 0 || (d.y == 0 && d.x < 0));
     return Bound{d.x, d.y, d.turn, upper};
   };
-  if (clockwise) {
-    from_ = bound(x4, y4, false);
-    to_ = bound(x3, y3, true);
-  } else {
-    from_ = bound(x3, y3, false);
-    to_ = bound(x4, y4, true);
-  }
+  from_ = bound(x3, y3, false);
+  to_ = bound(x4, y4, true);
   // The part runs from the first pixel past from_ up to the last before to_; when to_ comes first
   // or nothing lies between, it wraps round the whole walk.
   wrapped_ = true;
@@ -319,7 +313,7 @@ void EllipseArc::setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4, bool
   first_ = canonical(start);
   last_ = canonical(end);
   // An arc leaves out the pixel it ends on, as a line does.
-  dropped_ = clockwise ? first_ : last_;
+  dropped_ = last_;
 }
 
 template <class F>

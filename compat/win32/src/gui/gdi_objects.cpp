@@ -395,14 +395,6 @@ int WINAPI SetPolyFillMode(HDC hdc, int mode) {
   return old;
 }
 
-int WINAPI SetArcDirection(HDC hdc, int dir) {
-  DC* dc = lookupDC(hdc);
-  if (!dc || (dir != AD_COUNTERCLOCKWISE && dir != AD_CLOCKWISE)) return 0;
-  int old = dc->st.arcDirection;
-  dc->st.arcDirection = dir;
-  return old;
-}
-
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
   DC* dc = lookupDC(hdc);
   if (!dc || mode < BLACKONWHITE || mode > HALFTONE) return 0;

@@ -73,7 +73,6 @@ struct DCState {
   COLORREF bkColor = 0xFFFFFF;
   int bkMode = OPAQUE;
   int fillMode = ALTERNATE;
-  int arcDirection = AD_COUNTERCLOCKWISE;
   int stretchMode = BLACKONWHITE;
   POINT cur{0, 0};
   POINT viewportOrg{0, 0};  // device position of logical (0, 0)
@@ -178,12 +177,12 @@ RowShape ellipseRows(int64_t l, int64_t t, int64_t r, int64_t b);
 // The part of an ellipse's outline between two radials, as Arc and Pie draw it. The outline is
 // walked round counter-clockwise from the right end of the middle row (see gdi_ellipse.cpp);
 // the part runs from the first pixel of the walk past the start radial to the last one before the
-// end radial (clockwise arcs: the other way round), round the whole walk when the end comes first
+// end radial, round the whole walk when the end comes first
 // or nothing lies between. Costs do not grow with the box.
 class EllipseArc {
  public:
   EllipseArc(int64_t l, int64_t t, int64_t r, int64_t b);
-  void setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4, bool clockwise);
+  void setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4);
   const RowShape& rows() const { return rows_; }
   // Outline pixel (x, y) lies on the part: onCurve for pies, onArc for arcs, which leave out the
   // pixel they end on.

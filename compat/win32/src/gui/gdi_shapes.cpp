@@ -357,7 +357,7 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t || !drawablePen(dc->st.pen)) return TRUE;
   EllipseArc arc(bx.l, bx.t, bx.r, bx.b);
-  arc.setRadials(x3, y3, x4, y4, dc->st.arcDirection == AD_CLOCKWISE);
+  arc.setRadials(x3, y3, x4, y4);
   PixelTest keep = [&](int64_t x, int64_t y) { return arc.onArc(x, y); };
   drawRows(t, arc.rows(), dc->st.pen, nullptr, &keep);
   return TRUE;
@@ -379,7 +379,7 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   // The polygon of the arc's pixels, its last one included, and the centre pixel: filled, then
   // outlined through the same points.
   EllipseArc arc(bx.l, bx.t, bx.r, bx.b);
-  arc.setRadials(xr1, yr1, xr2, yr2, dc->st.arcDirection == AD_CLOCKWISE);
+  arc.setRadials(xr1, yr1, xr2, yr2);
   if (arc.empty()) return TRUE;
   POINT first = arc.first(), last = arc.last(), centre = arc.centre();
   const Brush* br = dc->st.brush;
