@@ -221,11 +221,12 @@ TEST(Paths, FiguresGoOnFromTheCurrentPositionAndClose) {
   EXPECT_FALSE(EndPath(c.dc));
   EXPECT_FALSE(FillPath(c.dc));
   EXPECT_EQ(c.countNot(kWhite, 15, 0, 30, 20), 0);
-  // Outside a path the curve is drawn from the current position, its last point included.
+  // Outside a path the curve is drawn from the current position, its last point left out.
   MoveToEx(c.dc, 16, 15, nullptr);
   POINT right[] = {{19, 15}, {23, 15}, {26, 15}};
   EXPECT_TRUE(PolyBezierTo(c.dc, right, 3));
-  EXPECT_EQ(c.countNot(kBlack, 16, 15, 27, 16), 0);
+  EXPECT_EQ(c.countNot(kBlack, 16, 15, 26, 16), 0);
+  EXPECT_EQ(c.at(26, 15), kWhite);
   EXPECT_FALSE(PolyBezierTo(c.dc, right, 2));
 }
 

@@ -148,17 +148,16 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
     EXPECT_EQ(d.countNot(kWhite, 0, 0, 64, 64), 0);
   }
   {
-    // The upper right quarter of a pie centred on the bitmap's middle pixel corner.
+    // The upper right quarter of a pie whose centre pixel is (32, 32): the radials run from it to
+    // the outline's pixels nearest the north and east, (33, 32 - R) and (31 + R, 31), so the
+    // north one covers column 32 and the east one row 32; the fill lies between them.
     Canvas c(64, 64);
     Tools t(c.dc, kBlack, kGreen);
     EXPECT_TRUE(Pie(c.dc, 32 - R, 32 - R, 32 + R, 32 + R, 64, 32, 32, 0));
-    EXPECT_EQ(c.countNot(kGreen, 33, 0, 64, 31), 0);
-    EXPECT_EQ(c.countNot(kBlack, 33, 31, 64, 32), 0);  // the east radial
-    EXPECT_EQ(c.countNot(kBlack, 32, 0, 33, 31), 0);   // the north radial
-    // The four pixels touching the centre belong to the pie; one of them is inside it.
-    EXPECT_EQ(c.at(32, 31), kGreen);
-    EXPECT_EQ(c.countNot(kBlack, 31, 31, 33, 33), 1);
-    EXPECT_EQ(c.countNot(kWhite, 0, 0, 31, 64), 0);
+    EXPECT_EQ(c.countNot(kGreen, 33, 0, 64, 32), 0);
+    EXPECT_EQ(c.countNot(kBlack, 32, 32, 64, 33), 0);  // the east radial
+    EXPECT_EQ(c.countNot(kBlack, 32, 0, 33, 32), 0);   // the north radial
+    EXPECT_EQ(c.countNot(kWhite, 0, 0, 32, 64), 0);
     EXPECT_EQ(c.countNot(kWhite, 0, 33, 64, 64), 0);
   }
   {
@@ -172,7 +171,7 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
   }
   {
     // Lines spanning the whole coordinate range: the main diagonal, a row, and a slope of one
-    // half (step k from the start lands half of k rounded up).
+    // half (a column half-way between two rows takes the upper one).
     Canvas c(64, 64);
     Tools t(c.dc, kRed, kBlue);
     MoveToEx(c.dc, INT_MIN, INT_MIN, nullptr);
@@ -189,7 +188,7 @@ TEST(ShapeClip, HugeShapesShowTheirKnownVisiblePart) {
     Tools v(s.dc, kRed, kBlue);
     MoveToEx(s.dc, -2000000000, -1000000000, nullptr);
     LineTo(s.dc, 2000000000, 1000000000);
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(s.at(x, (x + 1) / 2), kRed) << x;
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(s.at(x, x / 2), kRed) << x;
     EXPECT_EQ(s.countNot(kWhite, 0, 0, 64, 64), 64);
   }
   {

@@ -143,15 +143,18 @@ TEST(Shapes, PieAndArcRunCounterClockwise) {
   EXPECT_EQ(a.countNot(kWhite, 21, 0, 60, 60), 0);
   EXPECT_EQ(a.countNot(kWhite, 0, 0, 60, 19), 0);
   EXPECT_EQ(a.at(20, 20), kWhite);  // an arc has no fill
-  // Equal radials give the whole outline.
-  Canvas o(60, 60);
+  // Equal radials give the whole outline but for its last pixel, the one just before the radial.
+  Canvas o(60, 60), e(60, 60);
   {
     Tools t(o.dc, kBlue, kWhite);
     Arc(o.dc, 0, 0, 40, 40, 0, 0, 0, 0);
+    Tools u(e.dc, kBlue, kWhite);
+    Ellipse(e.dc, 0, 0, 40, 40);
   }
-  EXPECT_TRUE(symmetric(o, 0, 0, 40, 40));
-  EXPECT_EQ(o.at(0, 20), kBlue);
-  EXPECT_EQ(o.at(39, 20), kBlue);
+  EXPECT_EQ(o.countNot(kWhite, 0, 0, 60, 60), e.countNot(kWhite, 0, 0, 60, 60) - 1);
+  EXPECT_EQ(e.at(6, 5), kBlue);
+  EXPECT_EQ(o.at(6, 5), kWhite);
+  EXPECT_EQ(o.at(5, 6), kBlue);
 }
 
 TEST(Shapes, PolyBezierNeedsOnePlusThreeNPoints) {
@@ -163,7 +166,7 @@ TEST(Shapes, PolyBezierNeedsOnePlusThreeNPoints) {
   EXPECT_EQ(c.countNot(kWhite, 0, 0, 40, 40), 0);
   EXPECT_TRUE(PolyBezier(c.dc, pts, 4));
   EXPECT_EQ(c.at(2, 2), kRed);
-  EXPECT_EQ(c.at(38, 2), kRed);
+  EXPECT_EQ(c.at(38, 2), kWhite);                    // the end point is left out, as a line's is
   EXPECT_EQ(c.countNot(kWhite, 0, 25, 40, 40), 0);   // the curve stays above its control points
   EXPECT_GT(c.countNot(kWhite, 15, 18, 25, 25), 0);  // and passes near the middle at y = 22.5
 }

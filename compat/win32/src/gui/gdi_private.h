@@ -151,6 +151,11 @@ void blendPixel(const Target& t, int x, int y, uint32_t px, int coverage);   // 
 void thinLine(const Target& t, int x0, int y0, int x1, int y1, uint32_t px, bool last);
 void wideLine(const Target& t, double x0, double y0, double x1, double y1, int width, uint32_t px);
 void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode, uint32_t px);
+// The edges of a polygon between integer points, in any order, filled as fillFigures does.
+struct Segment {
+  int64_t x0, y0, x1, y1;
+};
+void fillSegments(const Target& t, const std::vector<Segment>& edges, int fillMode, uint32_t px);
 
 // A shape given row by row: the pixels [l, r) of row y (none when l >= r). Each row is one run
 // of pixels, as for ellipses and rounded rectangles.
@@ -158,22 +163,85 @@ struct RowShape {
   int64_t top = 0, bottom = 0;  // rows outside [top, bottom) hold no pixels
   std::function<void(int64_t y, int64_t* l, int64_t* r)> row;
 };
+
 using PixelTest = std::function<bool(int64_t x, int64_t y)>;
 // Draws a shape: pixels with a 4-neighbour outside it form the outline, drawn with the pen
 // (unless null), the rest with the brush. With keepOutline set, only the outline pixels it
 // accepts are drawn (arcs).
 void drawRows(const Target& t, const RowShape& s, const Pen* pen, const Brush* brush,
               const PixelTest* keepOutline = nullptr);
-// A shape whose rows may hold several runs (pies: a sector of an ellipse). rowRuns(y, l, r, out)
-// lists the runs of row y within columns [l, r), left to right.
-struct Run {
-  int64_t l, r;
-};
-using RowRuns = std::function<void(int64_t y, int64_t l, int64_t r, std::vector<Run>* out)>;
-// Draws it as drawRows does.
-void drawRunRows(const Target& t, int64_t top, int64_t bottom, const RowRuns& rowRuns, const Pen* pen,
-                 const Brush* brush);
 
+// Ellipses (gdi_ellipse.cpp).
+// The rows of GDI's ellipse in the box [l, r) x [t, b).
+RowShape ellipseRows(int64_t l, int64_t t, int64_t r, int64_t b);
+// The part of an ellipse's outline between two radials, as Arc and Pie draw it. The outline is
+// walked round counter-clockwise from the right end of the middle row (see gdi_ellipse.cpp);
+// the part runs from the first pixel of the walk past the start radial to the last one before the
+// end radial, round the whole walk when the end comes first
+// or nothing lies between. Costs do not grow with the box.
+class EllipseArc {
+ public:
+  EllipseArc(int64_t l, int64_t t, int64_t r, int64_t b);
+  void setRadials(int64_t x3, int64_t y3, int64_t x4, int64_t y4);
+  const RowShape& rows() const { return rows_; }
+  // Outline pixel (x, y) lies on the part: onCurve for pies, onArc for arcs, which leave out the
+  // pixel they end on.
+  bool onCurve(int64_t x, int64_t y) const;
+  bool onArc(int64_t x, int64_t y) const;
+  // The walk holds no part at all (a single pixel).
+  bool empty() const { return empty_; }
+  // The first and last pixel of the part (in counter-clockwise order) and the centre pixel, which
+  // a pie joins to them.
+  POINT first() const;
+  POINT last() const;
+  POINT centre() const;
+  // Appends the steps of the part from row y to row y + 1, as polygon edges.
+  void stepsDown(int64_t y, std::vector<Segment>* out) const;
+
+ private:
+  struct Span {
+    int64_t l, r;
+    bool empty() const { return l >= r; }
+  };
+  // A place on the walk: a pixel in one of the quarters 0 to 3.
+  struct Pos {
+    int q;
+    int64_t x, y;
+    bool operator==(const Pos& o) const { return q == o.q && x == o.x && y == o.y; }
+  };
+  // A radial as a bound of the part: its direction from the centre, y up (turn: a full turn on),
+  // and whether a pixel in that very direction lies past it.
+  struct Bound {
+    int64_t x, y;
+    bool turn, incl;
+  };
+  Span rowAt(int64_t y) const;
+  void sides(int64_t y, Span* left, Span* right) const;
+  int64_t rowCount(int q) const;
+  int64_t rowY(int q, int64_t i) const;
+  Span runOf(int q, int64_t y) const;
+  Pos at(int q, int64_t y, const Span& run, int64_t j) const;
+  Pos rowEnd(int q, int64_t i, bool last) const;
+  bool past(const Pos& p, const Bound& bound) const;
+  bool firstPast(const Bound& bound, Pos* out) const;
+  bool before(const Pos& p, Pos* out) const;
+  bool joinCopy(const Pos& p) const;
+  Pos canonical(const Pos& p) const;
+  bool inRange(const Pos& p) const;
+  template <class F>
+  bool anyPlace(int64_t x, int64_t y, F f) const;
+
+  int64_t t_, b_;
+  int64_t xL_, xR_, yT_, yB_;  // the middle columns and rows (equal for odd sizes)
+  int64_t top_, bottom_;       // the first and last row holding pixels
+  RowShape rows_;
+  Pos end_{};              // the walk's last place
+  int64_t lowerLeft_ = 0;  // the left end of the lower middle row
+  Bound from_{}, to_{};
+  Pos first_{}, last_{}, dropped_{};
+  bool wrapped_ = false;
+  bool empty_ = false;
+};
 // Text (gdi_text.cpp).
 std::u32string ansiToUnicode(const char* s, int len);
 bool fontMetrics(DC* dc, TEXTMETRICA* tm);

@@ -1,5 +1,7 @@
 // Pixel-level drawing: points, spans, thin and wide lines, polygon fill and shape masks.
-// Pixel (x, y) covers the square [x, x + 1) x [y, y + 1); fills sample pixel centres.
+// As in GDI, the centre of pixel (x, y) lies at the integer point (x, y): a fill takes the pixels
+// whose centre lies inside, those on a left or top edge included and those on a right or bottom
+// edge not.
 #include "gdi_private.h"
 
 #include <algorithm>
@@ -68,8 +70,9 @@ void blendPixel(const Target& t, int x, int y, uint32_t px, int coverage) {
 }
 
 // Bresenham from (x0, y0) towards (x1, y1); the end point only when last is set. Step k along
-// the major axis lands on minor offset floor((2 * minor * k + major) / (2 * major)), halves
-// rounding away from the start, so the walk starts at the first step inside the clip and ends
+// the major axis lands on the minor offset nearest minor * k / major; half-way between two
+// pixels it takes the upper or left one, whichever way the line runs (GDI's diamond rule). The
+// offset is computed directly, so the walk starts at the first step inside the clip and ends
 // after the last one.
 void thinLine(const Target& t, int x0, int y0, int x1, int y1, uint32_t px, bool last) {
   int64_t dx = std::llabs(int64_t(x1) - x0), dy = std::llabs(int64_t(y1) - y0);
@@ -88,7 +91,7 @@ void thinLine(const Target& t, int x0, int y0, int x1, int y1, uint32_t px, bool
     return;
   }
   // The numerator reaches 2^65 for lines across the whole int range.
-  unsigned __int128 num = (unsigned __int128)(2 * minor) * uint64_t(k0) + uint64_t(major);
+  unsigned __int128 num = (unsigned __int128)(2 * minor) * uint64_t(k0) + uint64_t(major) - (sn > 0 ? 1 : 0);
   int64_t q = int64_t(num / uint64_t(2 * major)), rem = int64_t(num % uint64_t(2 * major));
   for (int64_t k = k0; k <= k1; ++k) {
     int64_t m = m0 + sm * k, n = n0 + sn * q;
@@ -177,27 +180,26 @@ void wideLine(const Target& t, double x0, double y0, double x1, double y1, int w
   }
 }
 
-// Scan-line fill of closed figures (ALTERNATE: even-odd, WINDING: non-zero).
-void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode, uint32_t px) {
-  struct Edge {
-    double x0, y0, x1, y1;
-    int dir;
-  };
-  std::vector<Edge> edges;
-  double minY = 1e300, maxY = -1e300;
-  for (const Figure& f : figs) {
-    size_t n = f.pts.size();
-    if (n < 2) continue;
-    for (size_t i = 0; i < n; ++i) {
-      PointF a = f.pts[i], b = f.pts[(i + 1) % n];
-      if (a.y == b.y) continue;
-      Edge e = a.y < b.y ? Edge{a.x, a.y, b.x, b.y, 1} : Edge{b.x, b.y, a.x, a.y, -1};
-      edges.push_back(e);
-      minY = std::min(minY, e.y0);
-      maxY = std::max(maxY, e.y1);
-    }
-  }
+namespace {
+
+struct Edge {
+  double x0, y0, x1, y1;  // y0 < y1
+  int dir;                // 1 downwards, -1 upwards
+};
+
+void addEdge(std::vector<Edge>* edges, double ax, double ay, double bx, double by) {
+  if (ay == by) return;
+  edges->push_back(ay < by ? Edge{ax, ay, bx, by, 1} : Edge{bx, by, ax, ay, -1});
+}
+
+// Scan-line fill of a polygon's edges (ALTERNATE: even-odd, WINDING: non-zero).
+void fillEdges(const Target& t, std::vector<Edge>& edges, int fillMode, uint32_t px) {
   if (edges.empty()) return;
+  double minY = 1e300, maxY = -1e300;
+  for (const Edge& e : edges) {
+    minY = std::min(minY, e.y0);
+    maxY = std::max(maxY, e.y1);
+  }
   int64_t y0 = std::max(clampTo(std::floor(minY), INT32_MIN, INT32_MAX) - 1, t.visTop());
   int64_t y1 = std::min(clampTo(std::ceil(maxY), INT32_MIN, INT32_MAX) + 1, t.visBottom());
   int64_t xl = t.visLeft() - 1, xr = t.visRight() + 1;
@@ -207,7 +209,7 @@ void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode,
   std::vector<const Edge*> active;
   std::vector<std::pair<double, int>> xs;
   for (int64_t y = y0; y < y1; ++y) {
-    double sy = double(y) + 0.5;
+    double sy = double(y);
     while (next < edges.size() && edges[next].y0 <= sy) active.push_back(&edges[next++]);
     active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return sy >= e->y1; }),
                  active.end());
@@ -223,14 +225,39 @@ void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode,
       wind += fillMode == WINDING ? xs[i].second : 1;
       bool inside = fillMode == WINDING ? wind != 0 : (wind & 1) != 0;
       if (!inside) continue;
-      // Pixels whose centre x + 0.5 lies in [xa, xb).
-      int64_t a = clampTo(std::ceil(xs[i].first - 0.5), xl, xr), b = clampTo(std::ceil(xs[i + 1].first - 0.5), xl, xr);
+      // Pixels whose centre x lies in [xa, xb).
+      int64_t a = clampTo(std::ceil(xs[i].first), xl, xr), b = clampTo(std::ceil(xs[i + 1].first), xl, xr);
       if (a < b) span(t, y, a, b, px);
     }
   }
 }
 
+}  // namespace
+
+void fillFigures(const Target& t, const std::vector<Figure>& figs, int fillMode, uint32_t px) {
+  std::vector<Edge> edges;
+  for (const Figure& f : figs) {
+    size_t n = f.pts.size();
+    if (n < 2) continue;
+    for (size_t i = 0; i < n; ++i) {
+      PointF a = f.pts[i], b = f.pts[(i + 1) % n];
+      addEdge(&edges, a.x, a.y, b.x, b.y);
+    }
+  }
+  fillEdges(t, edges, fillMode, px);
+}
+
+void fillSegments(const Target& t, const std::vector<Segment>& segs, int fillMode, uint32_t px) {
+  std::vector<Edge> edges;
+  for (const Segment& s : segs) addEdge(&edges, double(s.x0), double(s.y0), double(s.x1), double(s.y1));
+  fillEdges(t, edges, fillMode, px);
+}
+
 namespace {
+
+struct Run {
+  int64_t l, r;
+};
 
 Run rowOf(const RowShape& s, int64_t y) {
   Run run{0, 0};
@@ -277,82 +304,6 @@ void drawRows(const Target& t, const RowShape& s, const Pen* pen, const Brush* b
     }
     prev = cur;
     cur = next;
-  }
-}
-
-namespace {
-
-// Sorts runs and joins those that overlap or touch.
-void normalise(std::vector<Run>* runs) {
-  std::sort(runs->begin(), runs->end(), [](const Run& a, const Run& b) { return a.l < b.l; });
-  size_t n = 0;
-  for (const Run& r : *runs) {
-    if (r.l >= r.r) continue;
-    if (n && r.l <= (*runs)[n - 1].r)
-      (*runs)[n - 1].r = std::max((*runs)[n - 1].r, r.r);
-    else
-      (*runs)[n++] = r;
-  }
-  runs->resize(n);
-}
-
-void intersect(const std::vector<Run>& a, const std::vector<Run>& b, std::vector<Run>* out) {
-  out->clear();
-  for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
-    int64_t l = std::max(a[i].l, b[j].l), r = std::min(a[i].r, b[j].r);
-    if (l < r) out->push_back(Run{l, r});
-    if (a[i].r < b[j].r)
-      ++i;
-    else
-      ++j;
-  }
-}
-
-}  // namespace
-
-void drawRunRows(const Target& t, int64_t top, int64_t bottom, const RowRuns& rowRuns, const Pen* pen,
-                 const Brush* brush) {
-  bool outline = pen && pen->style != PS_NULL;
-  uint32_t pp = outline ? pixelOf(pen->color) : 0;
-  bool fill = brush && !brush->hollow;
-  uint32_t bp = fill ? pixelOf(brush->color) : 0;
-  int64_t vl = t.visLeft(), vr = t.visRight();
-  int64_t y0 = std::max(top, t.visTop()), y1 = std::min(bottom, t.visBottom());
-  if ((!outline && !fill) || y0 >= y1 || vl >= vr) return;
-  // The visible columns and one more on each side, where the outline test looks.
-  auto load = [&](int64_t y, std::vector<Run>* runs) {
-    runs->clear();
-    if (y >= top && y < bottom) rowRuns(y, vl - 1, vr + 1, runs);
-    normalise(runs);
-  };
-  std::vector<Run> prev, cur, next, shrunk, both, inside;
-  load(y0 - 1, &prev);
-  load(y0, &cur);
-  for (int64_t y = y0; y < y1; ++y) {
-    load(y + 1, &next);
-    if (!outline) {
-      for (const Run& r : cur) span(t, y, r.l, r.r, bp);
-    } else {
-      // Inside: the pixels with both row neighbours in their run and the pixels above and below
-      // in the shape.
-      shrunk.clear();
-      for (const Run& r : cur)
-        if (r.r - r.l > 2) shrunk.push_back(Run{r.l + 1, r.r - 1});
-      intersect(shrunk, prev, &both);
-      intersect(both, next, &inside);
-      size_t k = 0;
-      for (const Run& r : cur) {
-        int64_t x = r.l;
-        for (; k < inside.size() && inside[k].l < r.r; ++k) {
-          span(t, y, x, inside[k].l, pp);
-          if (fill) span(t, y, inside[k].l, inside[k].r, bp);
-          x = inside[k].r;
-        }
-        span(t, y, x, r.r, pp);
-      }
-    }
-    std::swap(prev, cur);
-    std::swap(cur, next);
   }
 }
 

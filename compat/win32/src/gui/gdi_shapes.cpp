@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 using namespace rkgdi;
 
@@ -74,75 +76,8 @@ std::vector<PointF> ellipsePoints(const Box& bx, double a0, double sweep) {
   return v;
 }
 
-// The column whose pixel centre lies nearest the middle of the box (the left one of two).
-int64_t middleColumn(const Box& bx) {
-  int64_t s = int64_t(bx.l) + bx.r - 1;
-  return s >= 0 ? s / 2 : -((1 - s) / 2);
-}
-
-// First x in [lo, hi] where pred holds, pred being false up to some x and true from there;
-// hi + 1 when it never holds.
-template <class Pred>
-int64_t firstTrue(int64_t lo, int64_t hi, Pred pred) {
-  while (lo <= hi) {
-    int64_t mid = lo + (hi - lo) / 2;
-    if (pred(mid))
-      hi = mid - 1;
-    else
-      lo = mid + 1;
-  }
-  return lo;
-}
-
-// As firstTrue, looking first near hint and widening the search from there: cheap when the
-// answer lies close to it.
-template <class Pred>
-int64_t firstTrueNear(int64_t lo, int64_t hi, int64_t hint, Pred pred) {
-  if (lo > hi) return lo;
-  hint = std::clamp(hint, lo, hi);
-  if (pred(hint)) {
-    // The answer is hint or left of it.
-    int64_t step = 1, last = hint;
-    while (last - step >= lo && pred(last - step)) {
-      last -= step;
-      step *= 2;
-    }
-    return firstTrue(std::max(lo, last - step + 1), last - 1, pred);
-  }
-  int64_t step = 1, first = hint;  // pred fails at first
-  while (first + step <= hi && !pred(first + step)) {
-    first += step;
-    step *= 2;
-  }
-  return firstTrue(first + 1, std::min(hi, first + step), pred);
-}
-
-// A shape symmetric about the box's vertical middle whose rows are single runs: in(x, y) tells
-// the pixels of the shape, holding on a run around the middle column of each row. Each row's
-// left end is found by bisection, the right end is its mirror image.
-template <class In>
-RowShape symmetricRows(const Box& bx, In in) {
-  RowShape s;
-  s.top = bx.t;
-  s.bottom = bx.b;
-  s.row = [bx, in](int64_t y, int64_t* l, int64_t* r) {
-    int64_t mid = middleColumn(bx);
-    if (!in(mid, y)) return;
-    *l = firstTrue(bx.l, mid, [&](int64_t x) { return in(x, y); });
-    *r = int64_t(bx.l) + bx.r - *l;
-  };
-  return s;
-}
-
-// The pixels whose centre lies in the ellipse inscribed in the box.
-RowShape ellipseRows(const Box& bx) {
-  double cx = centreX(bx), cy = centreY(bx);
-  double rx = widthOf(bx) / 2.0, ry = heightOf(bx) / 2.0;
-  return symmetricRows(bx, [=](int64_t x, int64_t y) {
-    double dx = (double(x) + 0.5 - cx) / rx, dy = (double(y) + 0.5 - cy) / ry;
-    return dx * dx + dy * dy <= 1.0 + 1e-9;
-  });
-}
+// Ellipses, rounded corners, arcs and pies less than 3 pixels wide or high are drawn as their box.
+bool thinEllipse(const Box& bx) { return widthOf(bx) <= 2 || heightOf(bx) <= 2; }
 
 double radialAngle(const Box& bx, double x, double y) {
   double cx = centreX(bx), cy = centreY(bx);
@@ -155,9 +90,31 @@ double sweepOf(double a0, double a1) {
   return s < 1e-12 ? 2 * kPi : s;
 }
 
-bool inSweep(double a, double a0, double sweep) {
-  double d = std::fmod(a - a0 + 4 * kPi, 2 * kPi);
-  return d <= sweep + 1e-9 || d >= 2 * kPi - 1e-9;
+}  // namespace
+
+namespace {
+
+// A rectangle's pixels: the outline inside the box, the fill within it. A box of one pixel draws
+// nothing.
+void drawBox(const Target& t, const Box& bx, const Pen* pen, const Brush* br) {
+  if (bx.r <= bx.l || bx.b <= bx.t || (widthOf(bx) == 1 && heightOf(bx) == 1)) return;
+  // Only the rows inside the clip are walked.
+  int64_t vt = t.visTop(), vb = t.visBottom();
+  auto rows = [&](int64_t from, int64_t to, int64_t l, int64_t r, uint32_t px) {
+    for (int64_t y = std::max(from, vt), e = std::min(to, vb); y < e; ++y) span(t, y, l, r, px);
+  };
+  if (!drawablePen(pen)) {
+    // Without an outline the filled area is one pixel smaller on the right and bottom.
+    if (br && !br->hollow) rows(bx.t, int64_t(bx.b) - 1, bx.l, int64_t(bx.r) - 1, pixelOf(br->color));
+    return;
+  }
+  if (br && !br->hollow)
+    rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.l) + 1, int64_t(bx.r) - 1, pixelOf(br->color));
+  uint32_t pp = pixelOf(pen->color);
+  span(t, bx.t, bx.l, bx.r, pp);
+  span(t, int64_t(bx.b) - 1, bx.l, bx.r, pp);
+  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, bx.l, int64_t(bx.l) + 1, pp);
+  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.r) - 1, bx.r, pp);
 }
 
 }  // namespace
@@ -195,32 +152,71 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {
 
 namespace {
 
+// Bezier curves are flattened as GDI flattens them, into whole points: the control points in
+// sixteenths of a pixel, halved de Casteljau on them (midpoints rounded up, halves below zero
+// towards it) until a piece is flat or eight halvings deep, the end of each piece rounded to the
+// nearest point.
+struct Fixed {
+  int64_t x, y;
+};
+
+constexpr int kBezierShift = 4;
+constexpr int64_t kBezierPixel = int64_t(1) << kBezierShift;
+
+int64_t toPixels(int64_t v) { return (v + kBezierPixel / 2) >> kBezierShift; }
+
+Fixed halfway(const Fixed& a, const Fixed& b) { return Fixed{(a.x + b.x + 1) / 2, (a.y + b.y + 1) / 2}; }
+
+// A piece is flat when, along the axis its chord runs most along, both control points lie between
+// its ends (a control point level with the start counts only when the chord runs forwards), and
+// across it they lie within a pixel of the chord, its slope taken as a whole number of sixteenths
+// of a pixel per pixel.
+bool flatPiece(const Fixed p[4]) {
+  bool shallow = std::llabs(p[3].y - p[0].y) <= std::llabs(p[3].x - p[0].x);
+  auto along = [&](const Fixed& q) { return shallow ? q.x : q.y; };
+  auto across = [&](const Fixed& q) { return shallow ? q.y : q.x; };
+  for (int i = 1; i <= 2; ++i) {
+    if (along(p[i]) < along(p[0]) ? along(p[i]) < along(p[3]) : along(p[i]) > along(p[3])) return false;
+  }
+  int64_t run = toPixels(along(p[3]) - along(p[0]));
+  if (run == 0) return true;
+  int64_t slope = (across(p[3]) - across(p[0])) / run;
+  for (int i = 1; i <= 2; ++i) {
+    __int128 off = __int128(across(p[i]) - across(p[0])) - __int128(slope) * toPixels(along(p[i]) - along(p[0]));
+    if (off > kBezierPixel || off < -kBezierPixel) return false;
+  }
+  return true;
+}
+
+void flattenPiece(const Fixed p[4], int depth, std::vector<PointF>* out) {
+  if (depth >= 8 || flatPiece(p)) {
+    out->push_back(PointF{double(toPixels(p[3].x)), double(toPixels(p[3].y))});
+    return;
+  }
+  Fixed m01 = halfway(p[0], p[1]), m12 = halfway(p[1], p[2]), m23 = halfway(p[2], p[3]);
+  Fixed a = halfway(m01, m12), b = halfway(m12, m23), c = halfway(a, b);
+  const Fixed first[4] = {p[0], m01, a, c}, second[4] = {c, b, m23, p[3]};
+  flattenPiece(first, depth + 1, out);
+  flattenPiece(second, depth + 1, out);
+}
+
 // The flattened curve of apt[0 .. cpt) (three points a segment) starting at start, without start.
-std::vector<PointF> bezierPoints(PointF start, const POINT* apt, DWORD cpt) {
+std::vector<PointF> bezierPoints(POINT start, const POINT* apt, DWORD cpt) {
   std::vector<PointF> pts;
-  PointF p0 = start;
+  auto fixed = [](const POINT& q) { return Fixed{int64_t(q.x) * kBezierPixel, int64_t(q.y) * kBezierPixel}; };
+  POINT p0 = start;
   for (DWORD i = 0; i + 2 < cpt; i += 3) {
-    PointF p1{double(apt[i].x), double(apt[i].y)};
-    PointF p2{double(apt[i + 1].x), double(apt[i + 1].y)}, p3{double(apt[i + 2].x), double(apt[i + 2].y)};
-    double len = std::hypot(p1.x - p0.x, p1.y - p0.y) + std::hypot(p2.x - p1.x, p2.y - p1.y) +
-                 std::hypot(p3.x - p2.x, p3.y - p2.y);
-    int n = int(std::clamp(len / 3, 4.0, 256.0));
-    for (int k = 1; k <= n; ++k) {
-      double s = double(k) / n, u = 1 - s;
-      pts.push_back(PointF{u * u * u * p0.x + 3 * u * u * s * p1.x + 3 * u * s * s * p2.x + s * s * s * p3.x,
-                           u * u * u * p0.y + 3 * u * u * s * p1.y + 3 * u * s * s * p2.y + s * s * s * p3.y});
-    }
-    p0 = p3;
+    const Fixed piece[4] = {fixed(p0), fixed(apt[i]), fixed(apt[i + 1]), fixed(apt[i + 2])};
+    flattenPiece(piece, 0, &pts);
+    p0 = apt[i + 2];
   }
   return pts;
 }
 
-// Strokes a flattened curve ending on last, which is drawn too.
-void strokeCurve(DC* dc, const std::vector<PointF>& pts, POINT last) {
+// Strokes a flattened curve as a polyline: its last point is left out, as a line's is.
+void strokeCurve(DC* dc, const std::vector<PointF>& pts) {
   Target t;
-  if (!targetOf(dc, t)) return;
-  strokePoints(t, dc->st.pen, pts, false);
-  if (drawablePen(dc->st.pen) && dc->st.pen->width <= 1) plot(t, last.x, last.y, pixelOf(dc->st.pen->color));
+  if (targetOf(dc, t)) strokePoints(t, dc->st.pen, pts, false);
 }
 
 }  // namespace
@@ -229,14 +225,14 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
   DC* dc = lookupDC(hdc);
   if (!dc || !apt || cpt < 1 || (cpt - 1) % 3 != 0) return FALSE;
   std::vector<PointF> pts{PointF{double(apt[0].x), double(apt[0].y)}};
-  std::vector<PointF> curve = bezierPoints(pts[0], apt + 1, cpt - 1);
+  std::vector<PointF> curve = bezierPoints(apt[0], apt + 1, cpt - 1);
   pts.insert(pts.end(), curve.begin(), curve.end());
   if (pathOpen(dc)) {
     dc->st.path.figures.push_back(Figure{pts, false});
     dc->st.path.figureOpen = false;
     return TRUE;
   }
-  strokeCurve(dc, pts, apt[cpt - 1]);
+  strokeCurve(dc, pts);
   return TRUE;
 }
 
@@ -245,13 +241,13 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
   if (!dc || !apt || cpt % 3 != 0) return FALSE;
   if (cpt == 0) return TRUE;
   PointF start{double(dc->st.cur.x), double(dc->st.cur.y)};
-  std::vector<PointF> curve = bezierPoints(start, apt, cpt);
+  std::vector<PointF> curve = bezierPoints(dc->st.cur, apt, cpt);
   if (pathOpen(dc)) {
     // The curve goes on from the current position within the figure being built.
     for (const PointF& p : curve) pathLineTo(dc, p.x, p.y);
   } else {
     curve.insert(curve.begin(), start);
-    strokeCurve(dc, curve, apt[cpt - 1]);
+    strokeCurve(dc, curve);
   }
   dc->st.cur = apt[cpt - 1];
   return TRUE;
@@ -274,26 +270,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     return TRUE;
   }
   Target t;
-  if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  const Pen* pen = dc->st.pen;
-  const Brush* br = dc->st.brush;
-  // Only the rows inside the clip are walked.
-  int64_t vt = t.visTop(), vb = t.visBottom();
-  auto rows = [&](int64_t from, int64_t to, int64_t l, int64_t r, uint32_t px) {
-    for (int64_t y = std::max(from, vt), e = std::min(to, vb); y < e; ++y) span(t, y, l, r, px);
-  };
-  if (!drawablePen(pen)) {
-    // Without an outline the filled area is one pixel smaller on the right and bottom.
-    if (br && !br->hollow) rows(bx.t, int64_t(bx.b) - 1, bx.l, int64_t(bx.r) - 1, pixelOf(br->color));
-    return TRUE;
-  }
-  if (br && !br->hollow)
-    rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.l) + 1, int64_t(bx.r) - 1, pixelOf(br->color));
-  uint32_t pp = pixelOf(pen->color);
-  span(t, bx.t, bx.l, bx.r, pp);
-  span(t, int64_t(bx.b) - 1, bx.l, bx.r, pp);
-  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, bx.l, int64_t(bx.l) + 1, pp);
-  rows(int64_t(bx.t) + 1, int64_t(bx.b) - 1, int64_t(bx.r) - 1, bx.r, pp);
+  if (targetOf(dc, t)) drawBox(t, bx, dc->st.pen, dc->st.brush);
   return TRUE;
 }
 
@@ -303,8 +280,8 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
   Box bx = normalise(left, top, right, bottom);
   int64_t ew = std::min<int64_t>(std::llabs(width), widthOf(bx)),
           eh = std::min<int64_t>(std::llabs(height), heightOf(bx));
-  if (ew <= 1 || eh <= 1) return Rectangle(hdc, bx.l, bx.t, bx.r, bx.b);
   if (pathOpen(dc)) {
+    if (ew <= 1 || eh <= 1) return Rectangle(hdc, bx.l, bx.t, bx.r, bx.b);
     double rx = ew / 2.0, ry = eh / 2.0;
     std::vector<PointF> pts;
     auto corner = [&](double cx, double cy, double a0) {
@@ -322,17 +299,27 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  // Pixels whose centre lies within the rectangle with its corners cut by quarter ellipses of
-  // ew x eh.
-  double rx = ew / 2.0, ry = eh / 2.0;
-  double cxl = bx.l + rx, cxr = bx.r - rx, cyt = bx.t + ry, cyb = bx.b - ry;
-  RowShape rows = symmetricRows(bx, [=](int64_t x, int64_t y) {
-    double py = double(y) + 0.5, px = double(x) + 0.5;
-    double cy = py < cyt ? cyt : (py > cyb ? cyb : py);
-    double cx = px < cxl ? cxl : (px > cxr ? cxr : px);
-    double dx = (px - cx) / rx, dy = (py - cy) / ry;
-    return dx * dx + dy * dy <= 1.0 + 1e-9;
-  });
+  if (ew <= 2 || eh <= 2) {
+    drawBox(t, bx, dc->st.pen, dc->st.brush);
+    return TRUE;
+  }
+  // The rows of the ew x eh ellipse, its halves moved apart to the corners and its middle row
+  // repeated down the straight sides.
+  RowShape corner = ellipseRows(0, 0, ew, eh);
+  int64_t dx = widthOf(bx) - ew, dy = heightOf(bx) - eh, upper = (eh - 1) / 2, lower = eh / 2;
+  int64_t x0 = bx.l, y0 = bx.t;
+  RowShape rows;
+  rows.top = bx.t;
+  rows.bottom = bx.b;
+  rows.row = [=](int64_t y, int64_t* l, int64_t* r) {
+    int64_t ry = y - y0;
+    int64_t ey = ry <= upper ? ry : ry >= lower + dy ? ry - dy : upper;
+    int64_t el = 0, er = 0;
+    corner.row(ey, &el, &er);
+    if (el >= er) return;
+    *l = x0 + el;
+    *r = x0 + er + dx;
+  };
   drawRows(t, rows, dc->st.pen, dc->st.brush);
   return TRUE;
 }
@@ -349,7 +336,11 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  drawRows(t, ellipseRows(bx), dc->st.pen, dc->st.brush);
+  if (thinEllipse(bx)) {
+    if (widthOf(bx) > 1 || heightOf(bx) > 1) drawBox(t, bx, dc->st.pen, dc->st.brush);
+    return TRUE;
+  }
+  drawRows(t, ellipseRows(bx.l, bx.t, bx.r, bx.b), dc->st.pen, dc->st.brush);
   return TRUE;
 }
 
@@ -357,17 +348,18 @@ BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
   DC* dc = lookupDC(hdc);
   if (!dc) return FALSE;
   Box bx = normalise(x1, y1, x2, y2);
-  double a0 = radialAngle(bx, x3, y3), sweep = sweepOf(a0, radialAngle(bx, x4, y4));
   if (pathOpen(dc)) {
+    double a0 = radialAngle(bx, x3, y3), sweep = sweepOf(a0, radialAngle(bx, x4, y4));
     dc->st.path.figures.push_back(Figure{ellipsePoints(bx, a0, sweep), false});
     dc->st.path.figureOpen = false;
     return TRUE;
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t || !drawablePen(dc->st.pen)) return TRUE;
-  // The ellipse's outline pixels whose centre lies within the sweep.
-  PixelTest keep = [&](int64_t x, int64_t y) { return inSweep(radialAngle(bx, x + 0.5, y + 0.5), a0, sweep); };
-  drawRows(t, ellipseRows(bx), dc->st.pen, nullptr, &keep);
+  EllipseArc arc(bx.l, bx.t, bx.r, bx.b);
+  arc.setRadials(x3, y3, x4, y4);
+  PixelTest keep = [&](int64_t x, int64_t y) { return arc.onArc(x, y); };
+  drawRows(t, arc.rows(), dc->st.pen, nullptr, &keep);
   return TRUE;
 }
 
@@ -375,8 +367,8 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   DC* dc = lookupDC(hdc);
   if (!dc) return FALSE;
   Box bx = normalise(left, top, right, bottom);
-  double a0 = radialAngle(bx, xr1, yr1), sweep = sweepOf(a0, radialAngle(bx, xr2, yr2));
   if (pathOpen(dc)) {
+    double a0 = radialAngle(bx, xr1, yr1), sweep = sweepOf(a0, radialAngle(bx, xr2, yr2));
     std::vector<PointF> pts = ellipsePoints(bx, a0, sweep);
     pts.push_back(PointF{centreX(bx), centreY(bx)});
     pathAddClosed(dc, std::move(pts));
@@ -384,48 +376,27 @@ BOOL WINAPI Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int 
   }
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
-  RowShape rows = ellipseRows(bx);
-  if (sweep >= 2 * kPi) {
-    drawRows(t, rows, dc->st.pen, dc->st.brush);
-    return TRUE;
+  // The polygon of the arc's pixels, its last one included, and the centre pixel: filled, then
+  // outlined through the same points.
+  EllipseArc arc(bx.l, bx.t, bx.r, bx.b);
+  arc.setRadials(xr1, yr1, xr2, yr2);
+  if (arc.empty()) return TRUE;
+  POINT first = arc.first(), last = arc.last(), centre = arc.centre();
+  const Brush* br = dc->st.brush;
+  if (br && !br->hollow) {
+    std::vector<Segment> edges{Segment{last.x, last.y, centre.x, centre.y},
+                               Segment{centre.x, centre.y, first.x, first.y}};
+    for (int64_t y = std::max<int64_t>(bx.t, t.visTop()), e = std::min<int64_t>(bx.b, t.visBottom()); y < e; ++y)
+      arc.stepsDown(y, &edges);
+    fillSegments(t, edges, ALTERNATE, pixelOf(br->color));
   }
-  // The pixels of the ellipse whose centre lies within the sweep, and the one holding the
-  // centre, which always belongs to the pie. Along a row the angle only grows or only shrinks,
-  // so the sweep test changes at a few columns, found by bisection: class() numbers the turn
-  // of the angle and its place before, in or after the gap of the sweep, growing with the angle.
-  double cx = centreX(bx), cy = centreY(bx);
-  auto cls = [&](int64_t x, double py) {
-    double a = radialAngle(bx, double(x) + 0.5, py);
-    double turn = a - a0 + 4 * kPi, d = std::fmod(turn, 2 * kPi);
-    int place = d <= sweep + 1e-9 ? 0 : (d >= 2 * kPi - 1e-9 ? 2 : 1);
-    return 3 * std::llround((turn - d) / (2 * kPi)) + place;
-  };
-  RowShape ellipse = ellipseRows(bx);
-  // Where the class changed on the row before: the changes move little from row to row.
-  std::vector<int64_t> changes, hints;
-  RowRuns runs = [&](int64_t y, int64_t wl, int64_t wr, std::vector<Run>* out) {
-    int64_t el = 0, er = 0;
-    ellipse.row(y, &el, &er);
-    int64_t a = std::max(el, wl), b = std::min(er, wr);
-    if (a >= b) return;
-    double py = double(y) + 0.5;
-    hints.swap(changes);
-    changes.clear();
-    for (int64_t x = a; x < b;) {
-      int64_t c = cls(x, py);
-      auto differs = [&](int64_t v) { return cls(v, py) != c; };
-      size_t n = changes.size();
-      int64_t end =
-          n < hints.size() ? firstTrueNear(x + 1, b - 1, hints[n], differs) : firstTrue(x + 1, b - 1, differs);
-      if (c % 3 != 1) out->push_back(Run{x, end});
-      changes.push_back(end);
-      x = end;
-    }
-    if (std::fabs(py - cy) <= 0.5)
-      for (int64_t x = int64_t(std::floor(cx)) - 1; x <= int64_t(std::floor(cx)) + 1; ++x)
-        if (x >= a && x < b && std::fabs(double(x) + 0.5 - cx) <= 0.5) out->push_back(Run{x, x + 1});
-  };
-  drawRunRows(t, bx.t, bx.b, runs, dc->st.pen, dc->st.brush);
+  if (drawablePen(dc->st.pen)) {
+    PixelTest keep = [&](int64_t x, int64_t y) { return arc.onCurve(x, y); };
+    drawRows(t, arc.rows(), dc->st.pen, nullptr, &keep);
+    uint32_t px = pixelOf(dc->st.pen->color);
+    thinLine(t, last.x, last.y, centre.x, centre.y, px, false);
+    thinLine(t, centre.x, centre.y, first.x, first.y, px, false);
+  }
   return TRUE;
 }
 
