@@ -24,6 +24,25 @@ export RK_WINE_PREFIX=$out/wine/prefix RK_WINE_HOME=$out/wine/home
 wine_tmp=$(mktemp -d "${TMPDIR:-/tmp}/rk-wine-run.XXXXXX")
 export TMPDIR=$wine_tmp
 trap 'WINEPREFIX=$RK_WINE_PREFIX HOME=$RK_WINE_HOME wineserver -k 2>/dev/null || :; rm -rf "$wine_tmp"' EXIT
+
+# The imaging and JPEG 2000 tests make files with the host's reference tools (the JPEG 2000
+# encoder and decoder, the netpbm converters), which a Windows program cannot start: the Linux
+# build's test programs of those folders run the tools and record each run into
+# build-windows/tool-records, where the Windows test programs read them back
+# (tests/support/ReferenceTools.h). Made afresh each time, from the current tests.
+echo "== recording the reference tools' runs"
+linux=$top/build records=$out/tool-records started=$SECONDS
+[ -f "$linux/CMakeCache.txt" ] || cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$linux" -j "$jobs" --target test_imaging test_jpeg2000 >/dev/null
+rm -rf "$records"
+mkdir -p "$records"
+for program in imaging/test_imaging jpeg2000/test_jpeg2000; do
+  # A Linux test failing here is reported by scripts/test.sh; a run it left unrecorded fails its Windows test.
+  env -u RKWIN_ROOT RK_TOOL_RECORDS="$records" "$linux/tests/$program" >"$wine_tmp/record.log" 2>&1 ||
+    { echo "tests/$program failed on Linux while recording:"; grep -a '^\[  FAILED  \]' "$wine_tmp/record.log" || :; }
+done
+echo "$(ls "$records" | wc -l) runs recorded in $((SECONDS - started)) s"
+
 rm -rf "$RK_WINE_PREFIX" "$RK_WINE_HOME"
 mkdir -p "$RK_WINE_HOME"
 echo "== making the Wine prefix"

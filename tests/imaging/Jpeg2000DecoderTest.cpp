@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "HostPrograms.h"
 #include "Jpeg2000StreamParts.h"
 #include "RKJP2Decoder2.h"
 #include "RKParam.h"
+#include "ReferenceTools.h"
 #include "TempFolder.h"
 
 using namespace RKSDK;
@@ -31,17 +31,17 @@ struct Encoded {
   std::vector<uint8_t> reference;  // the tool's decode, empty unless asked for
 };
 
-// Encodes a picture with the given options; `ext` "j2k" or "jp2". Empty when the tools are absent.
+// Encodes a picture with the given options; `ext` "j2k" or "jp2". Empty when the tools are absent
+// (in the Windows build the runs are replayed: ReferenceTools.h).
 Encoded encode(const std::string& options, int w, int h, int comps, const char* ext = "j2k",
                bool withReference = false) {
   Encoded e;
-  if (!haveProgram("opj_compress") || !haveProgram("opj_decompress")) return e;
+  if (!rktest::haveReferenceTools({"opj_compress", "opj_decompress"})) return e;
   rktest::TempFolder dir("rkj2dec");
-  std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
-  std::string out = dir / (std::string("out.") + ext);
-  std::string ref = dir / (comps == 1 ? "ref.pgm" : "ref.ppm");
+  std::string in = comps == 1 ? "in.pgm" : "in.ppm", out = std::string("out.") + ext;
+  std::string ref = comps == 1 ? "ref.pgm" : "ref.ppm";
   e.source = picture(w, h, comps);
-  writePnm(in, w, h, comps, e.source);
+  writePnm(dir / in, w, h, comps, e.source);
   std::string opts = options;
   if (opts.find("-n ") == std::string::npos) {
     // The encoder wants 2^(levels) <= the smallest dimension.
@@ -51,16 +51,18 @@ Encoded encode(const std::string& options, int w, int h, int comps, const char* 
   }
   std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out};
   for (const std::string& o : optionWords(opts)) args.push_back(o);
-  if (runProgram(args, kQuietRun) == 0) e.stream = readAll(out);
-  if (withReference && !e.stream.empty() && runProgram({"opj_decompress", "-i", out, "-o", ref}, kQuietRun) == 0)
-    e.reference = pnmSamples(readAll(ref));
+  if (rktest::runReferenceTool(dir.path(), args) == 0) e.stream = readAll(dir / out);
+  if (withReference && !e.stream.empty() &&
+      rktest::runReferenceTool(dir.path(), {"opj_decompress", "-i", out, "-o", ref}) == 0)
+    e.reference = pnmSamples(readAll(dir / ref));
   return e;
 }
 
-#define REQUIRE_STREAM(e)                                                          \
-  if ((e).stream.empty()) {                                                        \
-    if (haveProgram("opj_compress")) FAIL() << "opj_compress refused the options"; \
-    GTEST_SKIP() << "the OpenJPEG tools are not available";                        \
+#define REQUIRE_STREAM(e)                                               \
+  if ((e).stream.empty()) {                                             \
+    if (rktest::haveReferenceTools({"opj_compress", "opj_decompress"})) \
+      FAIL() << "opj_compress made no stream of these options";         \
+    GTEST_SKIP() << "the OpenJPEG tools are not available";             \
   }
 
 // Decodes a stream with the decoder; the R,G,B bytes, empty on failure.

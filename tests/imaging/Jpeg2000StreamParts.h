@@ -1,4 +1,5 @@
-// Code-streams made by the OpenJPEG encoder at test time, taken apart into the main header and
+// Code-streams made by the OpenJPEG encoder at test time (replayed from its recorded runs in the
+// Windows build: ReferenceTools.h), taken apart into the main header and
 // the tile-parts with their header segments and packet data, and put together again, so that
 // tests can build streams the encoder cannot write as they are. The tools' decode and the
 // decoders' own decode are returned as R,G,B bytes (grey expanded) for comparison.
@@ -15,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "HostPrograms.h"
 #include "RKJP2Decoder2.h"
+#include "ReferenceTools.h"
 #include "TempFolder.h"
 
 namespace j2kparts {
@@ -72,16 +73,16 @@ inline std::vector<uint8_t> pnmSamples(const std::vector<uint8_t>& b) {
   return std::vector<uint8_t>(b.begin() + (long)pos, b.end());
 }
 
-inline bool haveTools() { return haveProgram({"opj_compress", "opj_decompress"}); }
+inline bool haveTools() { return rktest::haveReferenceTools({"opj_compress", "opj_decompress"}); }
 
 // The picture encoded with the given options; empty when the encoder fails.
 inline std::vector<uint8_t> encode(const std::string& options, int w, int h, int comps = 3) {
   rktest::TempFolder dir("rkj2parts");
-  std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
-  writePnm(in, w, h, comps, picture(w, h, comps));
-  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", dir / "out.j2k"};
+  std::string in = comps == 1 ? "in.pgm" : "in.ppm";
+  writePnm(dir / in, w, h, comps, picture(w, h, comps));
+  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", "out.j2k"};
   for (const std::string& o : optionWords(options)) args.push_back(o);
-  if (runProgram(args, kQuietRun) != 0) return {};
+  if (rktest::runReferenceTool(dir.path(), args) != 0) return {};
   return readAll(dir / "out.j2k");
 }
 
@@ -89,9 +90,9 @@ inline std::vector<uint8_t> encode(const std::string& options, int w, int h, int
 inline std::vector<uint8_t> referenceDecode(const std::vector<uint8_t>& stream, int comps = 3) {
   rktest::TempFolder dir("rkj2parts");
   writeAll(dir / "in.j2k", stream);
-  std::string out = dir / (comps == 1 ? "out.pgm" : "out.ppm");
-  if (runProgram({"opj_decompress", "-i", dir / "in.j2k", "-o", out}, kQuietRun) != 0) return {};
-  std::vector<uint8_t> samples = pnmSamples(readAll(out));
+  std::string out = comps == 1 ? "out.pgm" : "out.ppm";
+  if (rktest::runReferenceTool(dir.path(), {"opj_decompress", "-i", "in.j2k", "-o", out}) != 0) return {};
+  std::vector<uint8_t> samples = pnmSamples(readAll(dir / out));
   return comps == 1 ? greyAsRgb(samples) : samples;
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "DecodedImage.h"
-#include "HostPrograms.h"
 #include "NetpbmTools.h"
 #include "RKBMPDecoder.h"
 #include "RKGIFDecoder.h"
@@ -22,7 +21,8 @@ using Bytes = std::vector<unsigned char>;
 class RasterNetpbm : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!NetpbmFolder::available() || !haveProgram({"ppmtobmp", "pamtotga", "ppmtopcx", "pamtogif", "ppmtowinicon"}))
+    if (!NetpbmFolder::available() ||
+        !rktest::haveReferenceTools({"ppmtobmp", "pamtotga", "ppmtopcx", "pamtogif", "ppmtowinicon"}))
       GTEST_SKIP() << "netpbm tools not installed";
     ASSERT_FALSE(dir.path().empty());
     const std::string colourful = NetpbmFolder::colourfulPixmap();

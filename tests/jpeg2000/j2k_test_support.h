@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "HostPrograms.h"
+#include "ReferenceTools.h"
 #include "kdu_messages.h"
 
 // Folds all runs of white space into one space and trims the ends.
@@ -67,4 +67,5 @@ struct byte_builder {
   const uint8_t *data() const { return bytes.data(); }
 };
 
-inline bool have_tool(const char *name) { return haveProgram(name); }
+// True when the reference tool can be run (in the Windows build: replayed, ReferenceTools.h).
+inline bool have_tool(const char *name) { return rktest::haveReferenceTools({name}); }

@@ -1,4 +1,5 @@
-// Code-streams made with the OpenJPEG command-line encoder at test time.
+// Code-streams made with the OpenJPEG command-line encoder at test time (replayed from its recorded
+// runs in the Windows build: ReferenceTools.h).
 #pragma once
 
 #include <fstream>
@@ -24,25 +25,25 @@ inline std::vector<uint8_t> read_file(const std::string &path) {
 }
 
 // Encodes a w x h picture with the given encoder options; empty when the encoder is missing or
-// fails.  `ext` selects the output form ("j2k" or "jp2").
+// fails (in the Windows build also when its run was not recorded, a test failure already).
+// `ext` selects the output form ("j2k" or "jp2").
 inline std::vector<uint8_t> opj_encode(const std::string &options, int w = 33, int h = 17, int comps = 3,
                                        const char *ext = "j2k") {
   if (!have_tool("opj_compress")) return {};
   rktest::TempFolder dir("rkj2k");
-  std::string in = dir / (comps == 1 ? "in.pgm" : "in.ppm");
-  std::string out = dir / (std::string("out.") + ext);
-  write_pnm(in, w, h, comps);
+  std::string in = comps == 1 ? "in.pgm" : "in.ppm", out = std::string("out.") + ext;
+  write_pnm(dir / in, w, h, comps);
   std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out};
   for (const std::string &o : optionWords(options)) args.push_back(o);
-  if (runProgram(args, kQuietRun) != 0) return {};
-  return read_file(out);
+  if (rktest::runReferenceTool(dir.path(), args) != 0) return {};
+  return read_file(dir / out);
 }
 
-// Skips when the encoder is missing; an encoder that refuses its options is a test fault.
-#define REQUIRE_OPJ(bytes)                                                       \
-  if ((bytes).empty()) {                                                         \
-    if (have_tool("opj_compress")) FAIL() << "opj_compress refused the options"; \
-    GTEST_SKIP() << "opj_compress is not available";                             \
+// Skips when the encoder is missing; an encoder that made no stream of its options is a test fault.
+#define REQUIRE_OPJ(bytes)                                                                   \
+  if ((bytes).empty()) {                                                                     \
+    if (have_tool("opj_compress")) FAIL() << "opj_compress made no stream of these options"; \
+    GTEST_SKIP() << "opj_compress is not available";                                         \
   }
 
 // Encodes raw component planes (`format` as the encoder's -F option, e.g. "32,24,3,8,u@1x1:2x2:2x2").
@@ -50,13 +51,12 @@ inline std::vector<uint8_t> opj_encode_raw(const std::string &format, const std:
                                            const std::string &options) {
   if (!have_tool("opj_compress")) return {};
   rktest::TempFolder dir("rkj2k");
-  std::string in = dir / "in.raw", out = dir / "out.j2k";
   {
-    std::ofstream f(in, std::ios::binary);
+    std::ofstream f(dir / "in.raw", std::ios::binary);
     f.write((const char *)planes.data(), (std::streamsize)planes.size());
   }
-  std::vector<std::string> args = {"opj_compress", "-i", in, "-o", out, "-F", format};
+  std::vector<std::string> args = {"opj_compress", "-i", "in.raw", "-o", "out.j2k", "-F", format};
   for (const std::string &o : optionWords(options)) args.push_back(o);
-  if (runProgram(args, kQuietRun) != 0) return {};
-  return read_file(out);
+  if (rktest::runReferenceTool(dir.path(), args) != 0) return {};
+  return read_file(dir / "out.j2k");
 }

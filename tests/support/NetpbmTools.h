@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "HostPrograms.h"
+#include "ReferenceTools.h"
 #include "TempFolder.h"
 
 class NetpbmFolder {
  public:
-  // True when the tools the tests call are installed.
+  // True when the tools the tests call are installed (or, in the Windows build, replayed).
   static bool available() {
-    return haveProgram({"pnmtoplainpnm", "pnmtorast", "pnmdepth", "rasttopnm", "ppmtopgm", "pgmtopbm"});
+    return rktest::haveReferenceTools({"pnmtoplainpnm", "pnmtorast", "pnmdepth", "rasttopnm", "ppmtopgm", "pgmtopbm"});
   }
 
   NetpbmFolder() : m_folder("rknetpbm") {}
@@ -32,8 +32,9 @@ class NetpbmFolder {
     return s.str();
   }
   // Runs a shell command in the folder (tool messages suppressed); true when it succeeded. The
-  // folder is the shell's current folder: its path goes through no command line.
-  bool run(const std::string& cmd) const { return runProgram({"sh", "-c", cmd}, {path(), "", "/dev/null"}) == 0; }
+  // folder is the shell's current folder: its path goes through no command line. The Windows build
+  // replays the run from its record (ReferenceTools.h).
+  bool run(const std::string& cmd) const { return rktest::runReferenceTool(path(), {"sh", "-c", cmd}) == 0; }
 
   // A 20 x 15 pixmap of distinct colours (more than 256, so that Sun raster files stay 24-bit).
   static std::string colourfulPixmap() {
