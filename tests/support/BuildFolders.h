@@ -30,7 +30,9 @@ inline std::string fromProgramFolder(const std::string& relative) {
 
 // A file or folder of the build ("launcher/stowpack"); the build's top folder itself for "".
 inline std::string builtFile(const std::string& relative = "") {
-  return fromProgramFolder(std::string(RK_TEST_BUILD_ROOT) + (relative.empty() ? "" : "/" + relative));
+  std::string root = RK_TEST_BUILD_ROOT;  // "../.." or "../../", as CMake gives it
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return fromProgramFolder(root + (relative.empty() ? "" : "/" + relative));
 }
 
 // A file or folder of the source tree ("tests/jpeg2000/data").
