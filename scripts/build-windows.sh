@@ -62,13 +62,15 @@ source_tree() {
   echo "$dir"
 }
 
+# The dependencies' own build output (their compilers' warnings among it) goes into <build>.log,
+# shown only when the build fails.
 cross_cmake() { # <source> <build> [cmake arguments...]
   local src=$1 bld=$2; shift 2
-  cmake -S "$src" -B "$bld" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRK_WINDOWS_DEPS="$deps" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF \
-    -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@" >/dev/null
-  cmake --build "$bld" -j "$jobs" >/dev/null
-  cmake --install "$bld" >/dev/null
+  { cmake -S "$src" -B "$bld" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRK_WINDOWS_DEPS="$deps" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF \
+      -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@" &&
+    cmake --build "$bld" -j "$jobs" && cmake --install "$bld"; } >"$bld.log" 2>&1 ||
+    { cat "$bld.log" >&2; return 1; }
 }
 
 cc=$mingw-gcc-posix
@@ -111,7 +113,8 @@ build_lerc() {
 }
 build_libdeflate() { # its own Makefile, which names the static library libdeflatestatic.lib for Windows
   local s; s=$(source_tree libdeflate)
-  make -C "$s" -j "$jobs" CC="$cc" AR="$ar" libdeflatestatic.lib >/dev/null
+  make -C "$s" -j "$jobs" CC="$cc" AR="$ar" libdeflatestatic.lib >"$s/_build.log" 2>&1 ||
+    { cat "$s/_build.log" >&2; return 1; }
   install -m 644 "$s/libdeflatestatic.lib" "$deps/lib/libdeflate.a"
   install -m 644 "$s/libdeflate.h" "$deps/include/"
 }
