@@ -36,7 +36,7 @@ run_suite() {
 # ctest starts a process per test and so hides a test that leaves something behind for the next
 # (windows, hooks, scripted answers, environment, current folder); here it fails, and the command
 # that repeats the order is printed. Isolated as run_suite's tests are: a home folder of their
-# own, no RKWIN_ROOT, and RK_BUILD_DIR as ctest sets it.
+# own, no RKWIN_ROOT, and the suite's temporary folder.
 run_direct() {
   local build=$1 seed home logs status=0 left i
   local -a programs=() pids=()
@@ -47,7 +47,7 @@ run_direct() {
   while IFS= read -r -d '' i; do programs+=("$i"); done < <(find "$build/tests" -type f -name 'test_*' -perm -u+x -print0 | sort -z)
   for i in "${!programs[@]}"; do
     (cd "$(dirname "${programs[i]}")" &&
-      exec env -u RKWIN_ROOT HOME="$home" RK_BUILD_DIR="$build" timeout -k 10 600 "./${programs[i]##*/}" \
+      exec env -u RKWIN_ROOT HOME="$home" TMPDIR="$suite_tmp" timeout -k 10 600 "./${programs[i]##*/}" \
         --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$i" 2>&1 &
     pids+=($!)
   done
@@ -56,7 +56,7 @@ run_direct() {
     status=1
     cat "$logs/$i"
     echo "${programs[i]#"$build"/} failed in the order of seed $seed; to run that order again:"
-    echo "  cd '$(dirname "${programs[i]}")' && RK_BUILD_DIR='$build' ./${programs[i]##*/} --gtest_shuffle --gtest_random_seed=$seed"
+    echo "  cd '$(dirname "${programs[i]}")' && ./${programs[i]##*/} --gtest_shuffle --gtest_random_seed=$seed"
   done
   left=$(find "$home" \( -name .rkwin -o -name drive_c \) -print -prune)
   rm -rf "$home" "$logs"
