@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: a normal build and a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer. RK_TEST_QUICK=1 skips the second.
+# Last, each test program of the normal build runs once directly, its tests in a shuffled order.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -30,6 +31,43 @@ run_suite() {
   return "$status"
 }
 
+# Runs each test program of a build once more, started directly from its folder as a developer
+# does: all its tests in one process, in a shuffled order whose seed changes from run to run.
+# ctest starts a process per test and so hides a test that leaves something behind for the next
+# (windows, hooks, scripted answers, environment, current folder); here it fails, and the command
+# that repeats the order is printed. Isolated as run_suite's tests are: a home folder of their
+# own, no RKWIN_ROOT, and the suite's temporary folder.
+run_direct() {
+  local build=$1 seed home logs status=0 left i
+  local -a programs=() pids=()
+  seed=$((RANDOM % 99999 + 1))
+  echo "== each test program directly, its tests shuffled (seed $seed)"
+  home=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-home-XXXXXX")
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-direct-XXXXXX")
+  while IFS= read -r -d '' i; do programs+=("$i"); done < <(find "$build/tests" -type f -name 'test_*' -perm -u+x -print0 | sort -z)
+  for i in "${!programs[@]}"; do
+    (cd "$(dirname "${programs[i]}")" &&
+      exec env -u RKWIN_ROOT HOME="$home" TMPDIR="$suite_tmp" timeout -k 10 600 "./${programs[i]##*/}" \
+        --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1) >"$logs/$i" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!programs[@]}"; do
+    wait "${pids[i]}" && continue
+    status=1
+    cat "$logs/$i"
+    echo "${programs[i]#"$build"/} failed in the order of seed $seed; to run that order again:"
+    echo "  cd '$(dirname "${programs[i]}")' && ./${programs[i]##*/} --gtest_shuffle --gtest_random_seed=$seed"
+  done
+  left=$(find "$home" \( -name .rkwin -o -name drive_c \) -print -prune)
+  rm -rf "$home" "$logs"
+  if [ -n "$left" ]; then
+    echo "The tests made an emulated machine in the user's home:" >&2
+    echo "$left" >&2
+    status=1
+  fi
+  return "$status"
+}
+
 echo "== format check"
 "$top/scripts/setup.sh" --packages
 "$top/scripts/format.sh" --check
@@ -41,3 +79,4 @@ if [ "${RK_TEST_QUICK:-0}" != 1 ]; then
 fi
 echo "== normal build"
 run_suite "$top/build"
+run_direct "$top/build"

@@ -24,6 +24,7 @@
 
 #include "HostPrograms.h"
 #include "MachineSweep.h"
+#include "RKFile.h"
 #include "Setup.h"
 #include "WizardDriver.h"
 #include "WizardFixture.h"
@@ -198,14 +199,15 @@ class RoadFixture : public WizardFixture {
     WizardFixture::TearDown();
   }
   // Steps from the welcome page to the copying page with the given install folder; when it
-  // does not exist it is made after the question.
+  // does not exist it is made after the question, answered OK (only then: an answer left
+  // queued would be taken by a later box).
   void stepsToCopy(Driver& d, RKSDK::Setup* w, const std::string& folder = kInstall) {
     d.step([=] { clickOn(w->nextButton); });
     d.step([=] { clickOn(w->agreeButton); });
     d.step([=] { clickOn(w->nextButton); });
     d.step([=] {
       w->pathField->setText(folder.c_str());
-      compat_message_box_answer(IDOK, 0);
+      if (!RKSDK::RKFile(RKSDK::RKString(folder.c_str())).isDirectory()) compat_message_box_answer(IDOK, 0);
       clickOn(w->nextButton);
     });
   }

@@ -129,12 +129,15 @@ class WizardScreensX11 : public WizardFixture {
     return static_cast<WizardScreensX11*>(context)->answerBox(box);
   }
   // The folder question: the hook runs when the box's queue is idle, so it is drawn and shown on
-  // the X server by then. Pictured, then answered OK by a click.
+  // the X server by then. Pictured, then answered OK by a click; a box the click does not close
+  // is cancelled after the driver's time limit, which only a broken run reaches.
   int answerBox(HWND box) {
     if (box != questionBox) {
       questionBox = box;
       questionClicked = false;
+      questionSince = msNow();
     }
+    if (msNow() - questionSince > XDriver::kStuck) return IDCANCEL;
     if (!questionClicked) {
       compat_save_png(box, (pagesFolder() + "/" + tag + "_question.png").c_str());
       RECT c;
@@ -253,6 +256,7 @@ class WizardScreensX11 : public WizardFixture {
   std::vector<pid_t> helpers;
   HWND questionBox = nullptr, browserBox = nullptr;
   bool questionClicked = false;
+  DWORD questionSince = 0;
   int browsersAnswered = 0;
 };
 

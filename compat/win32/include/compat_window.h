@@ -87,8 +87,9 @@ BOOL compat_save_png(HWND hwnd, const char* path);
 // The X window id showing a top-level window (0 when headless).
 unsigned long compat_x11_window(HWND hwnd);
 
-// Destroys every window and clears queues, timers, focus, capture, caret and clipboard:
-// a fresh window system for the next test.
+// Destroys every window and clears queues, timers, focus, capture, caret, clipboard, the
+// message-box answers and hook, the idle hook, the message spy and a running input script: a
+// fresh window system for the next test.
 void compat_reset_windows(void);
 
 #endif

@@ -271,21 +271,26 @@ TEST_F(QueueTimerPaint, ModalBoxKeepsTimersRunningBeneathIt) {
   EXPECT_EQ(MessageBoxA(t, "x", "y", MB_OKCANCEL), IDCANCEL);
   MSG m;
   EXPECT_EQ(GetMessageA(&m, nullptr, 0, 0), FALSE);
-  // A hook can answer by pressing the box's OK button with the mouse.
+  // A hook can answer by pressing Enter on the box; a box the key does not close is given up
+  // (Cancel) after a bounded number of rounds.
+  int rounds = 0;
   compat_message_box_hook(
-      [](void*, HWND box, const char*, const char*) {
-        RECT r;
-        GetClientRect(box, &r);
-        static int round = 0;
+      [](void* context, HWND, const char*, const char*) {
+        int& round = *static_cast<int*>(context);
         if (round++ == 0) {
           compat_key(VK_RETURN, TRUE, nullptr);
           compat_key(VK_RETURN, FALSE, nullptr);
         }
-        return 0;
+        return round > 1000 ? IDCANCEL : 0;
       },
-      nullptr);
+      &rounds);
   EXPECT_EQ(MessageBoxA(t, "press enter", "Setup", MB_OKCANCEL), IDOK);
   compat_message_box_hook(nullptr, nullptr);
+  // The reset between tests forgets answers not taken and the hook: the next box is unscripted.
+  compat_message_box_answer(IDCANCEL, 0);
+  compat_message_box_hook([](void*, HWND, const char*, const char*) { return IDCANCEL; }, nullptr);
+  compat_reset_windows();
+  EXPECT_EQ(MessageBoxA(nullptr, "after the reset", "Setup", MB_OKCANCEL), IDOK);
 }
 
 TEST_F(QueueTimerPaint, IdleHookDrivesABlockingLoop) {

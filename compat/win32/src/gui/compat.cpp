@@ -1,6 +1,8 @@
 // The stand-in's test and demo hooks: display choice, clock, input injection and pumping.
 #include "winsys_internal.h"
 
+#include "compat_input_script.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -186,5 +188,10 @@ void compat_reset_windows(void) {
   memset(s.keys, 0, sizeof(s.keys));
   DestroyCaret();
   clipboardReset();
+  messageBoxReset();
+  // Hooks a test set point into that test; an input script drives through the idle hook.
+  compat_input_script_stop();
+  compat_set_idle_hook(nullptr, nullptr);
+  compat_set_message_spy(nullptr, nullptr);
   collectGarbage();
 }

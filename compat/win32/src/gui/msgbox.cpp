@@ -35,6 +35,13 @@ std::string messageBoxMismatch() {
   return m;
 }
 
+void messageBoxReset() {
+  script().clear();
+  boxHook = nullptr;
+  boxHookContext = nullptr;
+  mismatch.clear();
+}
+
 struct Box {
   std::string text;
   UINT type;

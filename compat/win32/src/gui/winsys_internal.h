@@ -182,6 +182,8 @@ void inputScriptObserve();
 void messageBoxAnswerIfText(int answer, const std::string& ansiText);
 // "" while every box showed the text it was answered for, else what went wrong (taken once).
 std::string messageBoxMismatch();
+// Forgets the scripted answers not taken yet, the hook and the mismatch (compat_reset_windows).
+void messageBoxReset();
 
 // Cursors and icons.
 struct CursorObj {
