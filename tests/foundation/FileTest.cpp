@@ -252,15 +252,16 @@ TEST_F(File, StaticFoldersAndCopies) {
   EXPECT_EQ(std::string(module->getPath().data, 3), "Z:\\");
   module->release();
 
-  unsetenv("ProgramFiles");
+  rktest::ScopedEnv programFiles("ProgramFiles", nullptr);
   RKFile* programs = RKFile::getProgramFilesFolder();
   ASSERT_NE(programs, nullptr);
   EXPECT_STREQ(programs->getPath().data, "C:\\Program Files");
   EXPECT_EQ(programs->isDirectory(), 1);
   programs->release();
-  setenv("ProgramFiles", "", 1);
-  EXPECT_EQ(RKFile::getProgramFilesFolder(), nullptr);
-  unsetenv("ProgramFiles");
+  {
+    rktest::ScopedEnv empty("ProgramFiles", "");
+    EXPECT_EQ(RKFile::getProgramFilesFolder(), nullptr);
+  }
 
   TempPrefix::writeFile(prefix.onC("from.bin"), "data");
   TempPrefix::writeFile(prefix.onC("to.bin"), "old");
@@ -287,7 +288,7 @@ TEST_F(File, DriveListAndVersionCode) {
   EXPECT_STREQ(drives.getCurrent()->root, "Z:\\");
   EXPECT_EQ(listDrives(nullptr), 0);
 
-  unsetenv("RKWIN_VERSION");
+  rktest::ScopedEnv unset("RKWIN_VERSION", nullptr);
   EXPECT_EQ(checkWindowsVersion(), RK_WINDOWS_7);
   const struct {
     const char* version;
@@ -302,10 +303,9 @@ TEST_F(File, DriveListAndVersionCode) {
                {"4.5", 0},
                {"6.1", 1024}};
   for (const auto& c : cases) {
-    setenv("RKWIN_VERSION", c.version, 1);
+    rktest::ScopedEnv version("RKWIN_VERSION", c.version);
     EXPECT_EQ(checkWindowsVersion(), c.code) << c.version;
   }
-  unsetenv("RKWIN_VERSION");
 }
 
 // Folder names whose last character ends in the byte of a backslash (誠 is D5 5C in code page

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <TempFolder.h>
+
 #include <stdlib.h>
 #include <string>
 
@@ -308,10 +310,9 @@ TEST(StringCp936, ByteFFIsThePrivateUseCharacterF8F5BothWays) {
 }
 
 TEST(StringWide, FollowsTheConfiguredCodePage) {
-  setenv("RKWIN_ACP", "65001", 1);
+  rktest::ScopedEnv acp("RKWIN_ACP", "65001");
   RKString s("\xE4\xB8\xAD");  // U+4E2D in UTF-8
   const WCHAR* w = s.toWide();
-  unsetenv("RKWIN_ACP");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w[0], 0x4E2D);
   EXPECT_EQ(w[1], 0);
@@ -402,11 +403,10 @@ TEST(StringDoubleByte, IgnoreCaseComparesDoubleByteCharactersExactly) {
 }
 
 TEST(StringDoubleByte, SingleByteCodePageSearchesBytes) {
-  setenv("RKWIN_ACP", "1252", 1);
+  rktest::ScopedEnv acp("RKWIN_ACP", "1252");
   RKString latin("\xD5\x5C");
   int at = latin.lastIndexOf('\\');
   bool ends = latin.endsWith('\\');
-  unsetenv("RKWIN_ACP");
   EXPECT_EQ(at, 1);
   EXPECT_TRUE(ends);
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -190,12 +191,12 @@ class RoadFixture : public WizardFixture {
   static constexpr const char* kInstall = "C:\\Program Files\\VantryViewer";
 
   void SetUp() override {
-    unsetenv("RKWIN_VERSION");
+    version_.emplace("RKWIN_VERSION", nullptr);
     WizardFixture::SetUp();
   }
   void TearDown() override {
     EXPECT_TRUE(waitForPrograms());
-    unsetenv("RKWIN_VERSION");
+    version_.reset();
     WizardFixture::TearDown();
   }
   // Steps from the welcome page to the copying page with the given install folder; when it
@@ -238,7 +239,8 @@ class RoadFixture : public WizardFixture {
     }
     return out;
   }
-  void setVersion(const char* version) { setenv("RKWIN_VERSION", version, 1); }
+  void setVersion(const char* version) { version_.emplace("RKWIN_VERSION", version); }
+  std::optional<rktest::ScopedEnv> version_;  // the Windows version while the test runs
 };
 
 #endif

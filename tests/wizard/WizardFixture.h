@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "BuildFolders.h"
@@ -23,11 +24,11 @@ class WizardFixture : public SetupFixture {
     compat_clock_set_virtual(TRUE);
     copyShippedSetupFolder();
     std::filesystem::create_directories(prefix.onC("Program Files"));
-    setenv("ProgramFiles", "C:\\Program Files", 1);
+    programFiles_.emplace("ProgramFiles", "C:\\Program Files");
     startUpShipped();
   }
   void TearDown() override {
-    unsetenv("ProgramFiles");
+    programFiles_.reset();
     compat_pump();
     compat_reset_windows();
     SetupFixture::TearDown();
@@ -58,6 +59,7 @@ class WizardFixture : public SetupFixture {
     window->release();
   }
   RKSDK::RKProperties cn, en;
+  std::optional<rktest::ScopedEnv> programFiles_;  // set while the test runs
 };
 
 #endif

@@ -161,11 +161,10 @@ TEST_F(FileSystem, RuntimeStatTakesDoubleByteCharactersWhole) {
             0);
   EXPECT_TRUE(TempPrefix::exists(prefix.onC("\xE9\x99\xB3\xE8\xAA\xA0/\xE9\x81\x8Bx")));
 
-  setenv("RKWIN_ACP", "1252", 1);
+  rktest::ScopedEnv acp("RKWIN_ACP", "1252");
   int made = _mkdir("C:\\\xD5");
   int whole = _stat("C:\\\xD5", &st);
   int slash = _stat("C:\\\xD5\\", &st);
-  unsetenv("RKWIN_ACP");
   EXPECT_EQ(made, 0);
   EXPECT_EQ(whole, 0);
   EXPECT_EQ(slash, -1);
@@ -255,9 +254,8 @@ TEST_F(FileSystem, ListingsAreSortedAndFiltered) {
   ASSERT_EQ(_mkdir("C:\\accents"), 0);
   for (const char* name : {"\xC3\x89y", "\xC3\xA9x"})
     TempPrefix::writeFile(prefix.onC(std::string("accents/") + name), "");
-  setenv("RKWIN_ACP", "1252", 1);
+  rktest::ScopedEnv acp("RKWIN_ACP", "1252");
   EXPECT_EQ(listing("C:\\accents\\*"), (std::vector<std::string>{".", "..", "\xE9x", "\xC9y"}));
-  unsetenv("RKWIN_ACP");
 }
 
 TEST_F(FileSystem, LongPathNamesTakeTheNamesOnDisk) {
@@ -419,8 +417,7 @@ TEST_F(FileSystem, MachineDescribesItsDrivesAndItself) {
 }
 
 TEST_F(FileSystem, EnvironmentHasTheWindowsDefaults) {
-  unsetenv("ProgramFiles");
-  unsetenv("SystemRoot");
+  rktest::ScopedEnv programFiles("ProgramFiles", nullptr), systemRoot("SystemRoot", nullptr);
   char value[MAX_PATH];
   EXPECT_EQ(GetEnvironmentVariableA("ProgramFiles", value, sizeof value), strlen("C:\\Program Files"));
   EXPECT_STREQ(value, "C:\\Program Files");
@@ -431,7 +428,7 @@ TEST_F(FileSystem, EnvironmentHasTheWindowsDefaults) {
   struct _stat st;
   EXPECT_EQ(_stat(value, &st), 0);  // the profile folder exists on the machine
 
-  setenv("RK_TEST_VALUE", "abc", 1);
+  rktest::ScopedEnv testValue("RK_TEST_VALUE", "abc");
   EXPECT_EQ(GetEnvironmentVariableA("rk_test_value", value, sizeof value), 3u);
   EXPECT_STREQ(value, "abc");
   char small[3] = "xy";
@@ -439,14 +436,12 @@ TEST_F(FileSystem, EnvironmentHasTheWindowsDefaults) {
   EXPECT_STREQ(small, "xy");
   EXPECT_EQ(GetEnvironmentVariableA("RK_TEST_NOT_SET", value, sizeof value), 0u);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ENVVAR_NOT_FOUND);
-  setenv("ProgramFiles", "", 1);  // set but empty reads as nothing
+  rktest::ScopedEnv emptyProgramFiles("ProgramFiles", "");  // set but empty reads as nothing
   EXPECT_EQ(GetEnvironmentVariableA("ProgramFiles", value, sizeof value), 0u);
-  unsetenv("ProgramFiles");
-  unsetenv("RK_TEST_VALUE");
 }
 
 TEST(Version, ReportsSixOneUnlessTold) {
-  unsetenv("RKWIN_VERSION");
+  rktest::ScopedEnv unset("RKWIN_VERSION", nullptr);
   OSVERSIONINFOEXA info;
   memset(&info, 0, sizeof info);
   EXPECT_FALSE(GetVersionExA((LPOSVERSIONINFOA)&info));  // the size must be set
@@ -458,13 +453,12 @@ TEST(Version, ReportsSixOneUnlessTold) {
   EXPECT_EQ(info.dwPlatformId, (DWORD)VER_PLATFORM_WIN32_NT);
   EXPECT_EQ(info.wProductType, VER_NT_WORKSTATION);
 
-  setenv("RKWIN_VERSION", "10.0", 1);
+  rktest::ScopedEnv ten("RKWIN_VERSION", "10.0");
   OSVERSIONINFOA plain;
   plain.dwOSVersionInfoSize = sizeof plain;
   ASSERT_TRUE(GetVersionExA(&plain));
   EXPECT_EQ(plain.dwMajorVersion, 10u);
   EXPECT_EQ(plain.dwMinorVersion, 0u);
-  unsetenv("RKWIN_VERSION");
   EXPECT_EQ(sizeof(OSVERSIONINFOA), 148u);
   EXPECT_EQ(sizeof(OSVERSIONINFOEXA), 156u);
   EXPECT_EQ(sizeof(WIN32_FIND_DATAA), 320u);

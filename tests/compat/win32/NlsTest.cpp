@@ -19,13 +19,6 @@ const char kGbk[] = "\xD6\xD0\xCE\xC4";
 const char kUtf8[] = "\xE4\xB8\xAD\xE6\x96\x87";
 const WCHAR kWide[] = {0x4E2D, 0x6587, 0};
 
-// Sets RKWIN_ACP for the lifetime of the object.
-class AcpOverride {
- public:
-  explicit AcpOverride(const char* cp) { setenv("RKWIN_ACP", cp, 1); }
-  ~AcpOverride() { unsetenv("RKWIN_ACP"); }
-};
-
 std::u16string toWide(UINT cp, const char* s, int len) {
   int n = MultiByteToWideChar(cp, 0, s, len, nullptr, 0);
   std::u16string w((size_t)(n > 0 ? n : 0), u'\0');
@@ -153,18 +146,18 @@ TEST(CodePage, UnmappableCharactersUseDefault) {
 
 TEST(CodePage, EnvironmentSelectsAnsiCodePage) {
   {
-    AcpOverride acp("65001");
+    rktest::ScopedEnv acp("RKWIN_ACP", "65001");
     EXPECT_EQ(rkwin_acp(), 65001u);
     EXPECT_EQ(toWide(CP_ACP, kUtf8, 6), std::u16string(kWide));
   }
   {
-    AcpOverride acp("1252");
+    rktest::ScopedEnv acp("RKWIN_ACP", "1252");
     std::u16string w = toWide(CP_ACP, "caf\xE9", 4);
     EXPECT_EQ(w, u"caf\u00E9");
     EXPECT_EQ(toNarrow(CP_ACP, kWide, 2), "??");
   }
   {
-    AcpOverride acp("not-a-page");
+    rktest::ScopedEnv acp("RKWIN_ACP", "not-a-page");
     EXPECT_EQ(rkwin_acp(), 936u);
   }
 }

@@ -81,7 +81,7 @@ TEST_F(PathLookup, NewFilesGoIntoTheExistingFolderWhateverItsCase) {
 TEST_F(PathLookup, LettersOfEveryScriptFoldAsOnWindows) {
   for (const LetterCase& c : kLetterCases) {
     SCOPED_TRACE(c.script);
-    setenv("RKWIN_ACP", c.codePage, 1);
+    rktest::ScopedEnv acp("RKWIN_ACP", c.codePage);
     const std::string made = std::string("C:\\") + c.lower, asked = std::string("C:\\") + c.upper;
     ASSERT_EQ(_mkdir(made.c_str()), 0);
     ASSERT_TRUE(writeWindowsFile((made + "\\f.txt").c_str(), "f"));
@@ -99,7 +99,6 @@ TEST_F(PathLookup, LettersOfEveryScriptFoldAsOnWindows) {
     EXPECT_STREQ(data.cFileName, c.lower);
     EXPECT_FALSE(FindNextFileA(h, &data));
     FindClose(h);
-    unsetenv("RKWIN_ACP");
     EXPECT_EQ(tree(c.lowerUtf8), (std::vector<std::string>{"f.txt", "new.txt"}));
     EXPECT_FALSE(TempPrefix::exists(prefix.onC(c.upperUtf8)));
   }
@@ -136,7 +135,7 @@ TEST_F(PathLookup, LookAlikeLettersStayApartWhileTheFinalSigmaFolds) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     return h != INVALID_HANDLE_VALUE;
   };
-  setenv("RKWIN_ACP", "65001", 1);
+  rktest::ScopedEnv acp("RKWIN_ACP", "65001");
   int n = 0;
   for (const Pair& p : pairs) {
     for (bool reversed : {false, true}) {
@@ -164,7 +163,6 @@ TEST_F(PathLookup, LookAlikeLettersStayApartWhileTheFinalSigmaFolds) {
       EXPECT_EQ(tree(folder), expected);
     }
   }
-  unsetenv("RKWIN_ACP");
 }
 
 TEST_F(PathLookup, NewFolderChainsAreBuiltBelowTheFoldersThatExist) {
@@ -288,7 +286,7 @@ TEST_F(PathLookup, CopiesAndLongNamesUseTheNamesOnDisk) {
 TEST_F(PathLookup, AsciiNamesPassEveryAsciiCodePageUnchanged) {
   fs::create_directories(prefix.onC("Plain"));
   for (const char* cp : {"936", "65001", "1252", "932"}) {
-    setenv("RKWIN_ACP", cp, 1);
+    rktest::ScopedEnv acp("RKWIN_ACP", cp);
     EXPECT_EQ(host("C:\\PLAIN\\Name-1_~.txt"), prefix.onC("Plain/Name-1_~.txt")) << cp;
   }
   // A code page that is no ASCII superset still converts texts of ASCII bytes: in EBCDIC
@@ -297,12 +295,13 @@ TEST_F(PathLookup, AsciiNamesPassEveryAsciiCodePageUnchanged) {
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(prefix.onC("work/sub").c_str()), 0);
-  setenv("RKWIN_ACP", "1047", 1);
-  WCHAR wide[2] = {0, 0};
-  if (MultiByteToWideChar(CP_ACP, 0, "\xC1", 1, wide, 2) == 1 && wide[0] == u'A') {
-    EXPECT_EQ(host("KK"), prefix.onC("work"));
+  {
+    rktest::ScopedEnv acp("RKWIN_ACP", "1047");
+    WCHAR wide[2] = {0, 0};
+    if (MultiByteToWideChar(CP_ACP, 0, "\xC1", 1, wide, 2) == 1 && wide[0] == u'A') {
+      EXPECT_EQ(host("KK"), prefix.onC("work"));
+    }
   }
-  unsetenv("RKWIN_ACP");
   EXPECT_EQ(host("KK"), prefix.onC("work/sub/KK"));
   ASSERT_EQ(chdir(old), 0);
 }

@@ -70,7 +70,7 @@ TEST_F(Registry, LettersOfEveryScriptFoldAsOnWindows) {
   for (const LetterCase& c : kLetterCases) {
     SCOPED_TRACE(c.script);
     TempPrefix machine;
-    setenv("RKWIN_ACP", c.codePage, 1);
+    rktest::ScopedEnv acp("RKWIN_ACP", c.codePage);
     const std::string made = std::string("Software\\") + c.lower, asked = std::string("Software\\") + c.upper;
     HKEY key;
     DWORD disp = 0;
@@ -90,7 +90,6 @@ TEST_F(Registry, LettersOfEveryScriptFoldAsOnWindows) {
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, (asked + "\\Sub").c_str()), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, asked.c_str()), ERROR_SUCCESS);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, made.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-    unsetenv("RKWIN_ACP");
   }
 }
 

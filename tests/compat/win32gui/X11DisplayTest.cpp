@@ -210,12 +210,13 @@ TEST_F(X11Display, ClipboardTextReachesAnotherProgram) {
   SetClipboardData(CF_TEXT, mem);
   CloseClipboard();
   // A second program of the stand-in pastes it through the X server while this one serves it.
-  setenv("RKWIN_CLIPBOARD_EXPECT", hex(text).c_str(), 1);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=X11ClipboardHelper.PastesWhatAnotherProgramCopied";
-  char* argv[] = {&self[0], &filter[0], nullptr};
   pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ), 0);
-  unsetenv("RKWIN_CLIPBOARD_EXPECT");
+  {
+    rktest::ScopedEnv expect("RKWIN_CLIPBOARD_EXPECT", hex(text).c_str());
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=X11ClipboardHelper.PastesWhatAnotherProgramCopied";
+    char* argv[] = {&self[0], &filter[0], nullptr};
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  }
   int status = -1;
   bool ended = pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
   if (!ended) {
