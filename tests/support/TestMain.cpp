@@ -1,7 +1,8 @@
 // Entry of every test program. On Linux the program runs in an emulated machine of its own from
 // its first call to its last: the stand-in answers file calls of tests, fixtures and GoogleTest
 // itself (a death test removes its captured output through remove()), and a call made with no
-// machine named would make the user's default machine in their home.
+// machine named would make the user's default machine in their home. It runs with the stand-in's
+// default settings.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   bool deathTestChild = false;
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) deathTestChild = true;
+  // The tests expect the stand-in's default settings (code page 936, Windows 6.1, no input
+  // script), whatever the shell that starts the program has chosen for its own programs.
+  for (const char* setting : {"RKWIN_ACP", "RKWIN_VERSION", "RKWIN_INPUT_SCRIPT", "RKWIN_INPUT_TIMEOUT"})
+    unsetenv(setting);
   std::string root;
   if (!deathTestChild) {
     root = TempPrefix::make();
