@@ -64,12 +64,14 @@ source_tree() {
 
 # The dependencies' own build output (their compilers' warnings among it) goes into <build>.log,
 # shown only when the build fails.
+# With `only` set to "<target> <install component>", just that target is built and installed.
 cross_cmake() { # <source> <build> [cmake arguments...]
-  local src=$1 bld=$2; shift 2
+  local src=$1 bld=$2 target=() component=(); shift 2
+  [ -z "${only:-}" ] || { target=(--target "${only% *}"); component=(--component "${only#* }"); }
   { cmake -S "$src" -B "$bld" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DRK_WINDOWS_DEPS="$deps" \
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_SHARED_LIBS=OFF \
       -DCMAKE_POLICY_DEFAULT_CMP0074=NEW "$@" &&
-    cmake --build "$bld" -j "$jobs" && cmake --install "$bld"; } >"$bld.log" 2>&1 ||
+    cmake --build "$bld" -j "$jobs" "${target[@]}" && cmake --install "$bld" "${component[@]}"; } >"$bld.log" 2>&1 ||
     { cat "$bld.log" >&2; return 1; }
 }
 
@@ -92,9 +94,9 @@ build_bzip2() {
   compile_static "$s" libbz2.a blocksort huffman crctable randtable compress decompress bzlib
   install -m 644 "$s/bzlib.h" "$deps/include/"
 }
-build_xz() { # liblzma (its CMake project builds the xz programs too)
+build_xz() { # liblzma alone (not the xz programs, whose resource compiler takes no blank in a path)
   local s; s=$(source_tree xz-utils)
-  cross_cmake "$s" "$s/_build"
+  only="liblzma liblzma_Development" cross_cmake "$s" "$s/_build" -DBUILD_TESTING=OFF
 }
 build_zstd() {
   local s; s=$(source_tree libzstd)
@@ -154,7 +156,7 @@ build_googletest() { # from Debian's libgtest-dev and libgmock-dev sources
 
 # The recipe of each dependency, written into its .done file: a folder built by an older recipe
 # (an empty .done file counts as recipe 1) is built again. Raise a number when its build changes.
-declare -A recipe=([zlib]=1 [bzip2]=1 [xz]=1 [zstd]=1 [webp]=1 [lerc]=1 [libdeflate]=1 [libpng]=2 [libjpeg]=2
+declare -A recipe=([zlib]=1 [bzip2]=1 [xz]=2 [zstd]=1 [webp]=1 [lerc]=1 [libdeflate]=1 [libpng]=2 [libjpeg]=2
                    [libtiff]=2 [googletest]=1)
 mkdir -p "$deps/lib" "$deps/include"
 for dep in zlib bzip2 xz zstd webp lerc libdeflate libpng libjpeg libtiff googletest; do
