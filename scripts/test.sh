@@ -10,24 +10,26 @@ jobs=$(nproc 2>/dev/null || echo 4)
 suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-tmp 临-XXXXXX")
 trap 'rm -rf "$suite_tmp"' EXIT
 
+# Removes a test run's home folder; fails, listing it, when an emulated machine appeared there.
+leave_home() {
+  local left
+  left=$(find "$1" \( -name .rkwin -o -name drive_c \) -print -prune)
+  rm -rf "$1"
+  [ -z "$left" ] || { echo "The tests made an emulated machine in the user's home:" >&2; echo "$left" >&2; return 1; }
+}
+
 # Runs a build's tests with a home folder of their own and no RKWIN_ROOT, as a user runs them:
 # every test works in a scratch machine, so the emulated machine's default prefix (~/.rkwin), or
 # anything else of an emulated machine, appearing in that home is a fault.
 run_suite() {
   local build=$1; shift
   "$top/scripts/setup.sh" "$build" "$@"
-  local home status=0 left
+  local home status=0
   home=$(mktemp -d "${TMPDIR:-/tmp}/rk-test-home-XXXXXX")
   (cd "$build" && env -u RKWIN_ROOT HOME="$home" TMPDIR="$suite_tmp" ctest -j "$jobs" --output-on-failure --timeout 600 |
     grep -Ev '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed |^ +Start +[0-9]+: '
     exit "${PIPESTATUS[0]}") || status=$?
-  left=$(find "$home" \( -name .rkwin -o -name drive_c \) -print -prune)
-  rm -rf "$home"
-  if [ -n "$left" ]; then
-    echo "The tests made an emulated machine in the user's home:" >&2
-    echo "$left" >&2
-    status=1
-  fi
+  leave_home "$home" || status=1
   return "$status"
 }
 
@@ -38,7 +40,7 @@ run_suite() {
 # that repeats the order is printed. Isolated as run_suite's tests are: a home folder of their
 # own, no RKWIN_ROOT, and the suite's temporary folder.
 run_direct() {
-  local build=$1 seed home logs status=0 left i
+  local build=$1 seed home logs status=0 i
   local -a programs=() pids=()
   seed=$((RANDOM % 99999 + 1))
   echo "== each test program directly, its tests shuffled (seed $seed)"
@@ -58,13 +60,8 @@ run_direct() {
     echo "${programs[i]#"$build"/} failed in the order of seed $seed; to run that order again:"
     echo "  cd '$(dirname "${programs[i]}")' && ./${programs[i]##*/} --gtest_shuffle --gtest_random_seed=$seed"
   done
-  left=$(find "$home" \( -name .rkwin -o -name drive_c \) -print -prune)
-  rm -rf "$home" "$logs"
-  if [ -n "$left" ]; then
-    echo "The tests made an emulated machine in the user's home:" >&2
-    echo "$left" >&2
-    status=1
-  fi
+  rm -rf "$logs"
+  leave_home "$home" || status=1
   return "$status"
 }
 

@@ -183,20 +183,15 @@ TEST(GdiPixels, LinesLightOnePixelAStepAndTakeTheUpperOrLeftPixelOnATie) {
   // A shallow and a steep line, each half-way between two pixels at every other step, drawn in
   // both directions; a diagonal; a row and a column. No line lights its end point.
   std::string got = picture(16, 12, true, false, [](HDC dc) {
-    MoveToEx(dc, 0, 0, nullptr);
-    LineTo(dc, 6, 3);
-    MoveToEx(dc, 15, 3, nullptr);
-    LineTo(dc, 9, 0);
-    MoveToEx(dc, 0, 5, nullptr);
-    LineTo(dc, 3, 11);
-    MoveToEx(dc, 7, 11, nullptr);
-    LineTo(dc, 4, 5);
-    MoveToEx(dc, 9, 5, nullptr);
-    LineTo(dc, 13, 9);
-    MoveToEx(dc, 15, 11, nullptr);
-    LineTo(dc, 9, 11);
-    MoveToEx(dc, 15, 5, nullptr);
-    LineTo(dc, 15, 9);
+    struct Line {
+      int x0, y0, x1, y1;
+    };
+    const Line lines[] = {{0, 0, 6, 3},  {15, 3, 9, 0},   {0, 5, 3, 11}, {7, 11, 4, 5},
+                          {9, 5, 13, 9}, {15, 11, 9, 11}, {15, 5, 15, 9}};
+    for (const Line& l : lines) {
+      MoveToEx(dc, l.x0, l.y0, nullptr);
+      LineTo(dc, l.x1, l.y1);
+    }
   });
   EXPECT_EQ(got, rowsOf({
                      "PP........P.....",

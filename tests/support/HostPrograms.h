@@ -50,6 +50,14 @@ inline bool haveProgram(std::initializer_list<const char*> names) {
   return true;
 }
 
+// The argument vector of args for exec and posix_spawn: pointers into args, null-terminated.
+inline std::vector<char*> argvOf(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // A text as one word of a shell script, whatever characters it holds ('it'\''s').
 inline std::string shellQuoted(const std::string& text) {
   std::string quoted = "'";
@@ -81,9 +89,7 @@ inline int runProgram(const std::vector<std::string>& args, const ProgramRun& ho
   return -1;
 #else
   if (args.empty()) return -1;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argvOf(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!how.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, how.folder.c_str());
@@ -112,9 +118,7 @@ inline std::string programOutput(const std::vector<std::string>& args, bool with
   if (args.empty()) return std::string();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return std::string();
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argvOf(args);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -37,9 +37,7 @@ class XvfbServer {
     std::string fdText = std::to_string(fds[1]);
     // No auto-repeat: a key whose release comes late on a loaded machine must not type again.
     std::vector<std::string> args = {xvfb, "-displayfd", fdText, "-screen", "0", screen, "-nolisten", "tcp", "-r"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(args);
     // The server ends with the test program however that ends (a crash, an exit from a stuck
     // input script): it never outlives its test.
     const pid_t parent = getpid();
@@ -94,9 +92,7 @@ class XvfbServer {
 
   // Starts a program without waiting (0 on failure); finish() collects its exit code.
   static pid_t launch(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argvOf(args);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
     return pid;

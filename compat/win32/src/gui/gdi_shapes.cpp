@@ -337,7 +337,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   Target t;
   if (!targetOf(dc, t) || bx.r <= bx.l || bx.b <= bx.t) return TRUE;
   if (thinEllipse(bx)) {
-    if (widthOf(bx) > 1 || heightOf(bx) > 1) drawBox(t, bx, dc->st.pen, dc->st.brush);
+    drawBox(t, bx, dc->st.pen, dc->st.brush);
     return TRUE;
   }
   drawRows(t, ellipseRows(bx.l, bx.t, bx.r, bx.b), dc->st.pen, dc->st.brush);

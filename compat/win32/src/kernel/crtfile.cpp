@@ -215,7 +215,7 @@ extern "C" int _creat(const char* path, int pmode) {
     errno = EACCES;
     return -1;
   }
-  // An open for reading and writing in sharing, sharing both, as the C runtime opens it.
+  // The C runtime opens it for reading and writing, sharing both.
   bool violation = false;
   int fd = rkwin::openShared(host, O_WRONLY | O_CREAT | O_TRUNC, (pmode & _S_IWRITE) ? 0666 : 0444,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, violation);

@@ -13,7 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,10 +282,11 @@ Device deviceNamed(const std::string& name) {
   for (char& c : base)
     if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
   if (base == "NUL") return Device::Null;
-  if (base == "CON" || base == "PRN" || base == "AUX") return Device::Absent;
+  if (base == "CON") return Device::Console;
+  if (base == "PRN" || base == "AUX") return Device::Port;
   if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
       base[3] <= '9')
-    return Device::Absent;
+    return Device::Port;
   return Device::None;
 }
 
@@ -403,7 +403,7 @@ bool toHostPathUtf8(std::string path, std::string& hostPath, DWORD* error, HostE
       *error = ERROR_INVALID_PARAMETER;
     } else {
       // A console handle without a console, a port the machine does not have.
-      *error = strncasecmp(elements.back().c_str(), "CON", 3) == 0 ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND;
+      *error = device == Device::Console ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND;
     }
     return false;
   }

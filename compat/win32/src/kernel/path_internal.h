@@ -41,8 +41,8 @@ constexpr const char* kStartedInVariable = "RKWIN_STARTED_IN";
 void leaveIfMachineGone();
 
 // A device that a path's last element names. The machine has the null device only: no console
-// and no ports, so CON, PRN, AUX, COMn and LPTn are absent (never a host device).
-enum class Device { None, Null, Absent };
+// (CON) and no ports (PRN, AUX, COMn, LPTn), so those are absent (never a host device).
+enum class Device { None, Null, Console, Port };
 
 // What a translation learned of the named file itself, so that callers need not look again.
 struct HostEntry {

@@ -19,24 +19,24 @@ constexpr DWORD kAllKinds = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr off_t kHeld = INT64_MAX - 15;
 constexpr off_t kDenied = kHeld + 3;
 
-bool setLock(int fd, short type, off_t at, off_t length) {
+struct flock lockOf(short type, off_t at, off_t length) {
   struct flock lock;
   memset(&lock, 0, sizeof lock);
   lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = at;
   lock.l_len = length;
+  return lock;
+}
+
+bool setLock(int fd, short type, off_t at, off_t length) {
+  struct flock lock = lockOf(type, at, length);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // Whether another open file description holds a lock on one of the bytes.
 bool heldByOther(int fd, off_t at, off_t length = 1) {
-  struct flock lock;
-  memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = at;
-  lock.l_len = length;
+  struct flock lock = lockOf(F_WRLCK, at, length);
   return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
